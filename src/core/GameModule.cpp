@@ -1,0 +1,7 @@
+#include "core/GameModule.hpp"
+
+namespace swathe {
+
+void RegisterGameComponents() {}
+
+}  // namespace swathe

@@ -1,0 +1,56 @@
+#include "platform/base/Math.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swathe {
+
+Quat EulerDegrees(float x, float y, float z) {
+  const Quat qx = glm::angleAxis(glm::radians(x), kVecRight);
+  const Quat qy = glm::angleAxis(glm::radians(y), kVecUp);
+  const Quat qz = glm::angleAxis(glm::radians(z), kVecForward);
+  return glm::normalize(qy * qx * qz);
+}
+
+namespace {
+float Wrap360(float deg) {
+  float d = std::fmod(deg, 360.0f);
+  if (d < 0) d += 360.0f;
+  if (d >= 360.0f) d -= 360.0f;
+  return d;
+}
+}  // namespace
+
+Vec3 ToEulerDegrees(const Quat& qIn) {
+  // R = Ry * Rx * Rz. With m = rotation matrix (column-major, m[col][row]):
+  // m[2][1] = -sin(x); m[2][0] = cos(x) sin(y); m[2][2] = cos(x) cos(y);
+  // m[0][1] = cos(x) sin(z); m[1][1] = cos(x) cos(z).
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+  const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::abs(sx) < 0.9999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Gimbal lock: fold all yaw into y.
+    z = 0;
+    y = std::atan2(-m[0][2], m[0][0]);
+  }
+  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+Quat SlerpClamped(const Quat& a, const Quat& b, float t) {
+  return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
+
+Vec3 LerpClamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+
+float AngleDegrees(const Quat& a, const Quat& b) {
+  const float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
+  return glm::degrees(2.0f * std::acos(d));
+}
+
+}  // namespace swathe
