@@ -1,0 +1,60 @@
+// The runners: command line, booting the game, and the frame loops for the
+// headless run, the window and screenshots.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swathe {
+
+class Scene;
+class TemplateLibrary;
+
+enum class RunMode { Window, Headless, Screenshot, Help, Version };
+
+struct Options {
+  RunMode mode = RunMode::Window;
+  int64_t frames = -1;    // --frames N
+  double seconds = -1;    // --seconds S
+  uint64_t seed = 0;      // --seed N
+  bool seedGiven = false;
+  std::filesystem::path dataDir;     // --data-dir DIR (empty: the default data directory)
+  std::filesystem::path assetsDir;   // --assets DIR (empty: the built-in assets folder)
+  std::filesystem::path screenshot;  // --screenshot FILE.png
+  int width = 1280;
+  int height = 720;
+};
+
+// Parses argv. On a bad flag or value returns false and fills `error`.
+bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error);
+std::string UsageText();
+std::string VersionText();
+
+// A booted game: log and store opened, components registered, assets loaded
+// and validated, the launch scene built with its systems (physics, input).
+class Game {
+ public:
+  // Null on failure, with a message for the user in `error` (exit code 2).
+  static std::unique_ptr<Game> Boot(const Options& options, std::string& error);
+  ~Game();
+
+  Scene& scene() { return *scene_; }
+  const Options& options() const { return options_; }
+  // One frame of `realDelta` seconds.
+  void Frame(double realDelta);
+
+ private:
+  Game() = default;
+  Options options_;
+  std::unique_ptr<Scene> scene_;
+};
+
+// Frame loops; each returns the process exit code.
+int RunHeadless(const Options& options);
+int RunWindowed(const Options& options);
+int RunScreenshot(const Options& options);
+
+}  // namespace swathe

@@ -1,0 +1,184 @@
+// Field declarations. Each component (and each plain record it holds) declares
+// its data fields once, in `Fields(FieldVisitor&)`:
+//
+//   void Fields(FieldVisitor& v) override {
+//     Base::Fields(v);
+//     v("mRunSpeed", mRunSpeed);
+//     v("gears", gears);          // Ref<GameObject>: a path inside the template
+//     v("PlayerPrefab", prefab);  // TemplateOf<GameObject>: a template name
+//     v("cutterDatas", records);  // std::vector<KnifeData>, KnifeData has Fields()
+//   }
+//
+// That one declaration drives loading and validation of scene and template
+// files, the resolution of references at instantiation, and any inspector.
+#pragma once
+
+#include <functional>
+#include <typeinfo>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/base/Math.hpp"
+#include "platform/scene/Handle.hpp"
+
+namespace swathe {
+
+class GameObject;
+class Component;
+class TemplateDef;
+
+// A bit mask of layers 0..31.
+struct LayerMask {
+  uint32_t bits = 0xFFFFFFFFu;
+  constexpr bool operator==(const LayerMask&) const = default;
+  constexpr bool Contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
+};
+
+// What kind of target a Ref field accepts, and how to find it on an object.
+// isTarget is null when the reference points at the object itself; otherwise
+// the reference points at the first component of the object that passes it.
+struct RefType {
+  const std::type_info* type;
+  bool (*isTarget)(const Component& c);
+};
+
+// A reference to a parsed template by name. Typed forms: TemplateOf<T>.
+class TemplateRefBase {
+ public:
+  const TemplateDef* def() const { return def_; }
+  const std::string& name() const { return name_; }
+  explicit operator bool() const { return def_ != nullptr; }
+  void Set(const TemplateDef* def, std::string name) {
+    def_ = def;
+    name_ = std::move(name);
+  }
+
+ private:
+  const TemplateDef* def_ = nullptr;
+  std::string name_;
+};
+
+// Record and list adaptors let the visitor walk nested structures without
+// knowing their C++ types.
+class FieldVisitor;
+struct RecordAccess {
+  std::function<void(FieldVisitor&)> visit;
+};
+struct ListAccess {
+  std::function<size_t()> size;
+  std::function<void(size_t)> resize;
+  std::function<void(FieldVisitor&, size_t)> visitElement;  // calls v(nullptr-free name, elem)
+};
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+
+  virtual void Field(const char* name, bool& v) = 0;
+  virtual void Field(const char* name, int& v) = 0;
+  virtual void Field(const char* name, float& v) = 0;
+  virtual void Field(const char* name, double& v) = 0;
+  virtual void Field(const char* name, std::string& v) = 0;
+  virtual void Field(const char* name, Vec2& v) = 0;
+  virtual void Field(const char* name, Vec3& v) = 0;
+  virtual void Field(const char* name, Vec4& v) = 0;
+  virtual void Field(const char* name, Quat& v) = 0;  // written as Euler degrees
+  virtual void Field(const char* name, Color& v) = 0;
+  virtual void Field(const char* name, LayerMask& v) = 0;
+  virtual void EnumField(const char* name, int& v, std::span<const char* const> names) = 0;
+  virtual void RefField(const char* name, RefBase& ref, const RefType& type) = 0;
+  virtual void TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) = 0;
+  virtual void RecordField(const char* name, const RecordAccess& rec) = 0;
+  virtual void ListField(const char* name, const ListAccess& list) = 0;
+
+  template <class T>
+  void operator()(const char* name, T& value);
+};
+
+// Typed template reference: the template's root must carry a T (or be any
+// object when T is GameObject). Instantiation lives in Template.hpp.
+template <class T>
+class TemplateOf : public TemplateRefBase {};
+
+// Enum names: specialise to read and write an enum by its value names.
+//   template <> struct EnumNames<GameType> { static constexpr const char* names[] = {...}; };
+template <class E>
+struct EnumNames;
+
+namespace fields_detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+
+template <class T>
+struct IsTemplateOf : std::false_type {};
+template <class T>
+struct IsTemplateOf<TemplateOf<T>> : std::true_type {
+  using Target = T;
+};
+
+template <class T, class = void>
+struct HasFields : std::false_type {};
+template <class T>
+struct HasFields<T, std::void_t<decltype(std::declval<T&>().Fields(std::declval<FieldVisitor&>()))>>
+    : std::true_type {};
+
+template <class E, class = void>
+struct HasEnumNames : std::false_type {};
+template <class E>
+struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_type {};
+
+}  // namespace fields_detail
+
+// RefTypeFor<T>(): the RefType of a Ref<T> or TemplateOf<T> field. Defined in
+// Component.hpp (it needs the complete Component).
+template <class T>
+const RefType& RefTypeFor();
+
+template <class T>
+void FieldVisitor::operator()(const char* name, T& value) {
+  using namespace fields_detail;
+  if constexpr (std::is_enum_v<T>) {
+    int v = static_cast<int>(value);
+    if constexpr (HasEnumNames<T>::value) {
+      EnumField(name, v, std::span<const char* const>(EnumNames<T>::names));
+    } else {
+      Field(name, v);
+    }
+    value = static_cast<T>(v);
+  } else if constexpr (IsRef<T>::value) {
+    RefField(name, value, RefTypeFor<typename IsRef<T>::Target>());
+  } else if constexpr (IsTemplateOf<T>::value) {
+    TemplateField(name, value, RefTypeFor<typename IsTemplateOf<T>::Target>());
+  } else if constexpr (IsVector<T>::value) {
+    using Elem = typename T::value_type;
+    ListAccess list{[&value] { return value.size(); }, [&value](size_t n) { value.resize(n); },
+                    [&value](FieldVisitor& v, size_t i) {
+                      if constexpr (std::is_same_v<Elem, bool>) {
+                        bool b = value[i];
+                        v("", b);
+                        value[i] = b;
+                      } else {
+                        v("", value[i]);
+                      }
+                    }};
+    ListField(name, list);
+  } else if constexpr (HasFields<T>::value) {
+    RecordField(name, RecordAccess{[&value](FieldVisitor& v) { value.Fields(v); }});
+  } else {
+    Field(name, value);
+  }
+}
+
+}  // namespace swathe

@@ -1,0 +1,223 @@
+// GameObject and Transform. The Scene owns every GameObject; a GameObject owns
+// its components and its children. Refer to objects across frames with
+// Ref<GameObject> (Handle.hpp), never with raw pointers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Math.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Handle.hpp"
+
+namespace swathe {
+
+class GameObject;
+class Scene;
+
+// Local pose relative to the parent plus a lazily computed world pose.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform* parent() const;
+
+  const Vec3& localPosition() const { return localPos_; }
+  const Quat& localRotation() const { return localRot_; }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p);
+  void SetLocalRotation(const Quat& q);
+  void SetLocalScale(const Vec3& s);
+  void SetLocalPose(const Vec3& p, const Quat& q);
+  Vec3 localEulerAngles() const { return ToEulerDegrees(localRot_); }
+  void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerDegrees(e)); }
+
+  // World pose.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void SetPosition(const Vec3& p);
+  void SetRotation(const Quat& q);
+  void SetPositionAndRotation(const Vec3& p, const Quat& q);
+  Vec3 eulerAngles() const { return ToEulerDegrees(rotation()); }
+  void SetEulerAngles(const Vec3& e) { SetRotation(EulerDegrees(e)); }
+
+  const Mat4& localToWorld() const;
+  Mat4 worldToLocal() const;
+  Vec3 TransformPoint(const Vec3& p) const;
+  Vec3 InverseTransformPoint(const Vec3& p) const;
+  Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+  Vec3 forward() const { return rotation() * kVecForward; }
+  Vec3 right() const { return rotation() * kVecRight; }
+  Vec3 up() const { return rotation() * kVecUp; }
+
+  // Moves by `delta`, in world axes (true) or in the object's own axes (false).
+  void Translate(const Vec3& delta, bool worldSpace = true);
+
+  // Grows whenever this node's world pose may have changed (its own or an
+  // ancestor's change). Systems that mirror poses (physics) compare it.
+  uint64_t changeStamp() const { return stamp_; }
+
+ private:
+  friend class GameObject;
+  void MarkDirty();
+  void Recompute() const;
+
+  GameObject* owner_;
+  Vec3 localPos_{0, 0, 0};
+  Quat localRot_{1, 0, 0, 0};
+  Vec3 localScale_{1, 1, 1};
+  mutable Mat4 world_{1.0f};
+  mutable Quat worldRot_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool dirty_ = true;
+  uint64_t stamp_ = 1;
+};
+
+class GameObject : public Entity {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject() override;
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *scene_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  // Runs Awake/OnEnable/OnDisable of the subtree as its activity changes.
+  // Deactivation ends every routine owned by the subtree's components.
+  void SetActive(bool active);
+  // True once Destroy was called (the object goes away at the end of the frame).
+  bool destroyPending() const { return destroyPending_; }
+
+  // Parent tree. A null parent means the scene root.
+  GameObject* parent() const;
+  size_t childCount() const { return children_.size(); }
+  GameObject* child(size_t index) const { return children_.at(index).get(); }
+  // Moves under `parent` (null: the scene root), appended as the last child.
+  // With worldPositionStays the world pose is kept, else the local pose.
+  void SetParent(GameObject* parent, bool worldPositionStays = true);
+  size_t siblingIndex() const;
+  void SetSiblingIndex(size_t index);
+  bool IsChildOf(const GameObject& ancestor) const;
+  // A descendant by relative path ("Body/Gears"), only direct names per step.
+  GameObject* FindChild(std::string_view path) const;
+
+  // Components. Lookups on the object ignore nothing; lookups below it skip
+  // inactive objects unless asked.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args);
+  Component* AddComponent(std::unique_ptr<Component> component);
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Component;
+
+  void UpdateActivity(bool parentActive);
+  void AttachComponent(Component* c);  // runs Awake/OnEnable when the object is active
+  template <class F>
+  void ForEachInSubtree(F&& f);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // set when placed in the scene
+  bool destroyPending_ = false;
+  bool dead_ = false;
+  GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Transform transform_;
+};
+
+// ---- templates ----
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  c->SetHookMask(HookMaskOf<T>());
+  T* raw = c.get();
+  AddComponent(std::move(c));
+  return raw;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (const auto& c : components_) {
+    if (c->destroyed_) continue;
+    if (T* t = dynamic_cast<T*>(c.get())) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (const auto& ch : children_) {
+    if (ch->dead_) continue;
+    if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  std::vector<const GameObject*> stack{this};
+  // Depth-first, pre-order, children in order.
+  while (!stack.empty()) {
+    const GameObject* g = stack.back();
+    stack.pop_back();
+    if (g->dead_ || (!includeInactive && !g->activeInHierarchy_)) continue;
+    for (const auto& c : g->components_) {
+      if (c->destroyed_) continue;
+      if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    for (size_t i = g->children_.size(); i-- > 0;) stack.push_back(g->children_[i].get());
+  }
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const GameObject* g = this; g != nullptr; g = g->parent()) {
+    if (T* t = g->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+  return object_ ? object_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace swathe

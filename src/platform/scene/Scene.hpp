@@ -1,0 +1,165 @@
+// Scene: owns every GameObject and runs the frame.
+//
+// One frame, in order (Frame()):
+//   1. clock advances; systems' BeforeFrame (input is gathered here)
+//   2. pending Start hooks
+//   3. physics steps, as many as scaled time asks for; per step: pending Starts,
+//      every FixedUpdate, then each system's FixedStep (Bullet step, contact hooks)
+//   4. pending Starts, every Update
+//   5. routines waiting for game time, real time or the next frame; named timers
+//   6. pending Starts, every LateUpdate (the camera)
+//   7. systems' Render
+//   8. routines waiting for the end of the frame
+//   9. delayed destructions that are due, then every pending destruction
+// Loops walk a snapshot of their list: objects made during a phase join the
+// next phase; objects destroyed during a phase are skipped.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Fields.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/time/Routine.hpp"
+#include "platform/time/Time.hpp"
+
+namespace swathe {
+
+class TemplateDef;
+class RoutineScheduler;
+
+// Settings of the launch scene ("settings" in scene.json).
+struct SceneSettings {
+  float physicsStep = 0.02f;  // seconds of game time per physics step
+  Vec3 gravity{0, -9.81f, 0};
+  std::vector<std::string> layers;  // up to 32 names; index = layer number
+  int targetFrameRate = 60;
+
+  void Fields(FieldVisitor& v) {
+    v("physicsStep", physicsStep);
+    v("gravity", gravity);
+    v("layers", layers);
+    v("targetFrameRate", targetFrameRate);
+  }
+  // Layer number of a name, or -1.
+  int LayerIndex(std::string_view name) const;
+};
+
+// Engine-side services that take part in the frame (physics, rendering, input).
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void BeforeFrame() {}
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void Render() {}
+  virtual void EndFrame() {}
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The scene the static accessors (Time, Scene::Current) read: the last one
+  // made that is still alive.
+  static Scene* Current();
+
+  SceneSettings& settings() { return settings_; }
+  const SceneSettings& settings() const { return settings_; }
+  void ApplySettings(const SceneSettings& s);
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+
+  // Objects.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // Builds a fresh tree from a parsed template. With a parent the template's
+  // local pose is kept relative to it; with a position and rotation those are
+  // the new root's world pose. Awake/OnEnable run before this returns.
+  GameObject* Instantiate(const TemplateDef& def, GameObject* parent = nullptr);
+  GameObject* Instantiate(const TemplateDef& def, const Vec3& position, const Quat& rotation,
+                          GameObject* parent = nullptr);
+  // Loads every root of a scene definition (the launch scene).
+  void Load(const TemplateDef& sceneDef);
+
+  // Destroys at the end of this frame, or after `delay` seconds of game time.
+  void Destroy(GameObject* object, float delay = 0);
+  void Destroy(Component* component);
+  // Now. Not from inside a hook loop of the same objects; used for teardown.
+  void DestroyImmediate(GameObject* object);
+
+  // The first active object with this name, or null. "A/B" walks a path from a root.
+  GameObject* Find(std::string_view name) const;
+  std::vector<GameObject*> Roots() const;
+  // Objects that are still alive (not yet destroyed), for tests and tools.
+  size_t ObjectCount() const { return objectCount_; }
+
+  // Frame.
+  void Frame(double realDelta);
+  // Sends the app pause/resume notification to every active component.
+  void NotifyApplicationPause(bool paused);
+
+  // Systems, called in the order they were added.
+  template <class T, class... Args>
+  T* AddSystem(Args&&... args) {
+    auto s = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = s.get();
+    systems_.push_back(std::move(s));
+    return raw;
+  }
+  template <class T>
+  T* GetSystem() const {
+    for (const auto& s : systems_)
+      if (T* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  RoutineScheduler& routines() { return *routines_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct HookList {
+    std::vector<Component*> items;
+    size_t holes = 0;
+  };
+  enum HookIndex { kFixed = 0, kUpdate = 1, kLate = 2 };
+
+  void ComponentWentLive(Component* c);
+  void ComponentWentDead(Component* c);
+  void RegisterHooks(Component* c);
+  void UnregisterHooks(Component* c);
+  void FlushStarts();
+  void RunHooks(HookIndex which);
+  void CompactHooks();
+  void FinishDestroy(GameObject* object);
+  void DestroyComponentNow(Component* c);
+  GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
+                                std::vector<GameObject*>& made);
+
+  SceneSettings settings_;
+  Clock clock_;
+  std::unique_ptr<GameObject> root_;
+  HookList hooks_[3];
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingComponentDestroy_;
+  struct DelayedDestroy {
+    Ref<GameObject> object;
+    double due;
+  };
+  std::vector<DelayedDestroy> delayedDestroy_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  size_t objectCount_ = 0;
+  Scene* previousCurrent_ = nullptr;
+};
+
+}  // namespace swathe

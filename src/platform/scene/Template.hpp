@@ -1,0 +1,157 @@
+// Templates: JSON trees of objects, parsed and validated once at start, then
+// instantiated any number of times without touching the files again.
+//
+// Object entry:
+//   { "name": "Crop", "tag": "Untagged", "layer": "Default", "active": true,
+//     "position": [0,0,0], "rotation": [0,0,0] (Euler degrees), "scale": [1,1,1],
+//     "components": [ { "type": "WorldGrass", "<field>": <value>, ... } ],
+//     "children": [ <object entry>, ... ] }
+// Instead of its own components and children, an entry may stand for another
+// template: { "template": "GrassA", "position": [...] } (name, tag, layer,
+// active and the pose given in the entry override the template's root).
+// Repeat form: "repeat": { "count": [nx, ny, nz], "step": [dx, dy, dz] } on a
+// child entry makes nx*ny*nz copies, the copy (i, j, k) moved by
+// (i*dx, j*dy, k*dz) from the entry's position. "count": n is the same as [n, 1, 1].
+//
+// Field values: numbers, booleans, texts; vectors as arrays; rotations as Euler
+// degrees; colours as [r, g, b(, a)] or "#rrggbb(aa)"; layer masks as a list of
+// layer names; enums by value name; object and component references as a path
+// from the template root ("." is the root, "Body/Gears" a descendant); template
+// references by template name. In the scene file paths start at a root object.
+//
+// A file that names an unknown component or field, holds a wrong type, a path
+// that points at nothing or a template that does not exist fails the load with
+// one message naming the file and the place inside it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Fields.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/Scene.hpp"
+
+namespace swathe {
+
+struct ObjectDef {
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool active = true;
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1, 1, 1};
+  int parent = -1;           // index in TemplateDef::objects; -1 for a root
+  uint32_t childCount = 0;   // direct children
+  uint32_t subtreeSize = 1;  // this entry and its descendants, contiguous in pre-order
+  // Configured components; their Ref fields hold template-local indices.
+  std::vector<std::unique_ptr<Component>> prototypes;
+  // Set when the entry stands for another template (then it has no prototypes
+  // or children of its own). `overrideTag` etc. say which root values it replaces.
+  const class TemplateDef* nested = nullptr;
+  std::string nestedName;
+  bool overrideTag = false, overrideLayer = false, overrideActive = false;
+  bool overrideRotation = false, overrideScale = false;
+};
+
+class TemplateDef {
+ public:
+  std::string name;  // template name: the file's stem
+  std::string file;  // where it came from, for messages
+  std::vector<ObjectDef> objects;  // pre-order; objects[0] is the (first) root
+
+  // Root object name (what the pools use as a key).
+  const std::string& rootName() const { return objects.at(0).name; }
+  // The root's configured component of type T, or null (nested roots included).
+  template <class T>
+  const T* RootPrototype() const {
+    const TemplateDef* d = this;
+    while (d->objects.at(0).nested) d = d->objects[0].nested;
+    for (const auto& p : d->objects[0].prototypes)
+      if (auto* t = dynamic_cast<const T*>(p.get())) return t;
+    return nullptr;
+  }
+  // Number of direct children of the root.
+  size_t RootChildCount() const;
+};
+
+struct LoadError {
+  std::string file;
+  std::string where;  // a JSON pointer into the file, e.g. /children/2/components/0/gears
+  std::string message;
+  std::string ToString() const;
+};
+
+// A set of parsed templates (and optionally a scene) that refer to each other.
+class TemplateLibrary {
+ public:
+  TemplateLibrary();
+  ~TemplateLibrary();
+
+  // Layer names used to read "layer" values and layer masks.
+  void SetLayers(std::vector<std::string> layers) { layers_ = std::move(layers); }
+  const std::vector<std::string>& layers() const { return layers_; }
+
+  // Parses one template from JSON text. Errors come back from Link() too, so a
+  // caller can add many and check once.
+  std::optional<LoadError> AddTemplateText(std::string name, std::string_view json, std::string file);
+  std::optional<LoadError> AddTemplateFile(const std::filesystem::path& path);
+  // Parses a scene: { "settings": {...}, "objects": [ ... ] }.
+  std::optional<LoadError> SetSceneText(std::string_view json, std::string file);
+  // Resolves template references and checks every path; call after adding all.
+  std::optional<LoadError> Link();
+
+  const TemplateDef* Find(std::string_view name) const;
+  const TemplateDef* scene() const { return scene_.get(); }
+  const SceneSettings& sceneSettings() const { return settings_; }
+  std::vector<std::string> TemplateNames() const;
+
+  // Loads <dir>/scene.json and every .json under <dir>/templates and <dir>/ui.
+  std::optional<LoadError> LoadDirectory(const std::filesystem::path& dir);
+
+  // The library the game runs on.
+  static TemplateLibrary& Main();
+
+  struct Pending;
+
+ private:
+  std::vector<std::string> layers_;
+  std::map<std::string, std::unique_ptr<TemplateDef>, std::less<>> templates_;
+  std::unique_ptr<TemplateDef> scene_;
+  SceneSettings settings_;
+  std::vector<std::unique_ptr<Pending>> pending_;
+  bool settingsSeen_ = false;
+};
+
+// Instantiates a typed template reference and returns the root's T (the new
+// object itself for GameObject). Null when the reference is empty.
+template <class T>
+T* Instantiate(Scene& scene, const TemplateOf<T>& ref, GameObject* parent = nullptr) {
+  if (!ref.def()) return nullptr;
+  GameObject* go = scene.Instantiate(*ref.def(), parent);
+  if constexpr (std::is_same_v<T, GameObject>) {
+    return go;
+  } else {
+    return go->GetComponent<T>();
+  }
+}
+
+template <class T>
+T* Instantiate(Scene& scene, const TemplateOf<T>& ref, const Vec3& position, const Quat& rotation,
+               GameObject* parent = nullptr) {
+  if (!ref.def()) return nullptr;
+  GameObject* go = scene.Instantiate(*ref.def(), position, rotation, parent);
+  if constexpr (std::is_same_v<T, GameObject>) {
+    return go;
+  } else {
+    return go->GetComponent<T>();
+  }
+}
+
+}  // namespace swathe
