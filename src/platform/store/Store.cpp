@@ -103,8 +103,8 @@ Inspection InspectOnce(sqlite3* db) {
     return {FileState::Foreign, "it is a database of another program"};
   }
   if (version > kSchemaVersion) {
-    return {FileState::Newer, fmt::format("it has format {}, this build reads up to {}", version,
-                                          kSchemaVersion)};
+    return {FileState::Newer,
+            fmt::format("it has format {}, this build reads up to {}", version, kSchemaVersion)};
   }
   rc = sqlite3_prepare_v2(db, "SELECT key, value FROM swathe_kv", -1, &stmt, nullptr);
   sqlite3_finalize(stmt);
@@ -179,8 +179,8 @@ StoreOpenResult Store::Open(const fs::path& dataDir) {
   std::error_code ec;
   fs::create_directories(dataDir, ec);
   if (ec) {
-    result.error = fmt::format("cannot create data directory {}: {}", dataDir.string(),
-                               ec.message());
+    result.error =
+        fmt::format("cannot create data directory {}: {}", dataDir.string(), ec.message());
     return result;
   }
   if (!fs::is_directory(dataDir, ec)) {
@@ -226,8 +226,8 @@ StoreOpenResult Store::Open(const fs::path& dataDir) {
     std::string moveError;
     const fs::path moved = MoveAside(path, &moveError);
     if (moved.empty()) {
-      return fail(fmt::format("it is damaged ({}) and could not be moved aside: {}",
-                              found.detail, moveError));
+      return fail(fmt::format("it is damaged ({}) and could not be moved aside: {}", found.detail,
+                              moveError));
     }
     Log::Error(fmt::format(
         "progress store {} could not be used: {}; moved it to {} and started with empty progress",
@@ -421,8 +421,8 @@ bool Store::Save() {
   }
   if (ok) ok = Exec("COMMIT");
   if (!ok) {
-    Log::Error(fmt::format("could not save progress to {}: {}", path_.string(),
-                           sqlite3_errmsg(db_)));
+    Log::Error(
+        fmt::format("could not save progress to {}: {}", path_.string(), sqlite3_errmsg(db_)));
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
     return false;
   }

@@ -1,5 +1,3 @@
-#include "platform/store/Store.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/Log.hpp"
+#include "platform/store/Store.hpp"
 #include "support/TempDir.hpp"
 
 namespace swathe {
@@ -310,7 +309,8 @@ TEST_F(StoreTest, OurMarkerWithoutOurTableIsMovedAside) {
 TEST_F(StoreTest, ADatabaseWithDamagedPagesIsMovedAside) {
   {
     auto store = OpenOrFail(tmp_.path());
-    for (int i = 0; i < 2000; ++i) store->SetString("key" + std::to_string(i), std::string(50, 'v'));
+    for (int i = 0; i < 2000; ++i)
+      store->SetString("key" + std::to_string(i), std::string(50, 'v'));
     ASSERT_TRUE(store->Save());
   }
   // Closing the last connection folded the WAL into the main file.
