@@ -1,0 +1,158 @@
+// Input: touches, keys, the named raw axis "Horizontal", and the injection path.
+//
+// Everything that produces input (SDL events from the window runner, the
+// headless runner, replays, tests) feeds one queue. The queue is applied only
+// at frame boundaries (InputSystem::BeforeFrame -> Input::AdvanceFrame), so the
+// state a frame reads never changes while the frame runs, and the same inputs
+// give the same frames whether they came from SDL or from an injection.
+//
+// Touch rules per frame: a touch is reported Began in exactly one frame and
+// Ended (or Canceled) in exactly one later frame, then it is gone. A press and
+// release inside one frame is therefore seen as Began, then Ended next frame.
+// With no touch screen the left mouse button is one finger.
+//
+// Positions are screen pixels, x right, y down from the top (SDL's way).
+// Depends on SDL2 (events only) and the scene module (SceneSystem).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/base/Math.hpp"
+#include "platform/scene/Scene.hpp"
+
+union SDL_Event;
+
+namespace swathe {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position{0, 0};       // screen pixels, y down
+  Vec2 deltaPosition{0, 0};  // movement since the previous frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+// Keys the game and the runners ask about. Names (KeyName/KeyFromName) are the
+// enumerator names, e.g. "Left", "A", "Alpha1", "Escape", "F11".
+enum class KeyCode : int {
+  None,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Left,
+  Right,
+  Up,
+  Down,
+  Space,
+  Return,
+  Escape,
+  Tab,
+  Backspace,
+  Pause,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Count
+};
+
+class Input {
+ public:
+  // ---- queries (state of the current frame) ----
+  static int touchCount();
+  // Touch number `index` (0 <= index < touchCount()), oldest first. Out of
+  // range gives a default touch, so a stale index never reads garbage.
+  static Touch GetTouch(int index);
+  // "Horizontal": keys give -1, 0 or +1; a gamepad stick its value outside the
+  // dead zone; an injected value as given. The strongest source wins.
+  // Unknown axis names read 0.
+  static float GetAxisRaw(std::string_view axis);
+  static bool GetKey(KeyCode key);      // held
+  static bool GetKeyDown(KeyCode key);  // pressed this frame
+  static bool GetKeyUp(KeyCode key);    // released this frame
+
+  // ---- feeding ----
+  // Every SDL event from the window runner. Finger coordinates are normalised
+  // by SDL and scaled here by the screen size; mouse coordinates are window
+  // points, scaled to drawable pixels on high-DPI windows.
+  static void HandleEvent(const SDL_Event& event);
+  // Injection: same queue, same rules as real events. Finger ids are used as
+  // given (real fingers get the lowest free id).
+  static void InjectTouch(int fingerId, TouchPhase phase, Vec2 position);
+  static void InjectTouchDown(int fingerId, Vec2 position);
+  static void InjectTouchMove(int fingerId, Vec2 position);
+  static void InjectTouchUp(int fingerId, Vec2 position);
+  // Holds the axis at `value` (clamped to -1..1) until injected again; 0 releases it.
+  static void InjectAxis(std::string_view axis, float value);
+  static void InjectKey(KeyCode key, bool down);
+
+  // The screen in pixels that normalised finger positions are scaled to. The
+  // runner sets it beside Screen::Set (input does not link the renderer).
+  static void SetScreenSize(int width, int height);
+  static Vec2 screenSize();
+
+  // Applies the queued input: the start of a frame. Called by InputSystem.
+  static void AdvanceFrame();
+  // Forgets all state and queued input (tests, scene reloads).
+  static void Reset();
+
+  static const char* KeyName(KeyCode key);
+  static KeyCode KeyFromName(std::string_view name);  // KeyCode::None when unknown
+};
+
+// Gathers input at the start of every frame.
+class InputSystem : public SceneSystem {
+ public:
+  void BeforeFrame() override { Input::AdvanceFrame(); }
+};
+
+}  // namespace swathe
