@@ -65,6 +65,7 @@ class Transform {
 
  private:
   friend class GameObject;
+  friend class Scene;
   void MarkDirty();
   void Recompute() const;
 
@@ -141,8 +142,6 @@ class GameObject : public Entity {
 
   void UpdateActivity(bool parentActive);
   void AttachComponent(Component* c);  // runs Awake/OnEnable when the object is active
-  template <class F>
-  void ForEachInSubtree(F&& f);
 
   Scene* scene_;
   std::string name_;

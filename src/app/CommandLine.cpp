@@ -1,0 +1,132 @@
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "app/App.hpp"
+
+namespace swathe {
+namespace {
+
+bool ParseInt(std::string_view text, int64_t min, int64_t max, int64_t& out) {
+  int64_t v = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseSeconds(std::string_view text, double& out) {
+  // std::from_chars for double is missing on older toolchains; strtod on a copy.
+  const std::string s(text);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v) || v <= 0) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: swathe [options]\n"
+         "\n"
+         "With no options, opens the game in a window.\n"
+         "\n"
+         "  --headless            run without a window; the log goes to stdout\n"
+         "  --frames N            stop after N frames (headless or screenshot)\n"
+         "  --seconds S           stop after S seconds of game time (headless)\n"
+         "  --screenshot FILE     render frames offscreen and write FILE (PNG)\n"
+         "  --seed N              seed of the random source (default 0)\n"
+         "  --data-dir DIR        where progress and the log are kept\n"
+         "                        (default $XDG_DATA_HOME/swathe or ~/.local/share/swathe)\n"
+         "  --assets DIR          load the game data from DIR instead of the built-in assets\n"
+         "  --help                print this text\n"
+         "  --version             print the version\n";
+}
+
+std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n"; }
+
+bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error) {
+  Options o;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string_view& v) {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "--help" || arg == "-h") {
+      o.mode = RunMode::Help;
+    } else if (arg == "--version") {
+      o.mode = RunMode::Version;
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 1, INT64_MAX / 2, o.frames)) {
+        error = "--frames needs a whole number of at least 1, not \"" + std::string(v) + "\"";
+        return false;
+      }
+    } else if (arg == "--seconds") {
+      if (!value(v)) return false;
+      if (!ParseSeconds(v, o.seconds)) {
+        error = "--seconds needs a positive number, not \"" + std::string(v) + "\"";
+        return false;
+      }
+    } else if (arg == "--seed") {
+      if (!value(v)) return false;
+      int64_t seed = 0;
+      if (!ParseInt(v, 0, INT64_MAX, seed)) {
+        error = "--seed needs a whole number of 0 or more, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.seed = static_cast<uint64_t>(seed);
+      o.seedGiven = true;
+    } else if (arg == "--data-dir") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = "--data-dir needs a directory";
+        return false;
+      }
+      o.dataDir = std::string(v);
+    } else if (arg == "--assets") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = "--assets needs a directory";
+        return false;
+      }
+      o.assetsDir = std::string(v);
+    } else if (arg == "--screenshot") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = "--screenshot needs a file name";
+        return false;
+      }
+      o.screenshot = std::string(v);
+    } else {
+      error = "unknown option \"" + std::string(arg) + "\"";
+      return false;
+    }
+  }
+  if (o.mode == RunMode::Window) {
+    if (!o.screenshot.empty() && headless) {
+      error = "--screenshot and --headless cannot be combined";
+      return false;
+    }
+    if (!o.screenshot.empty()) o.mode = RunMode::Screenshot;
+    else if (headless) o.mode = RunMode::Headless;
+  }
+  if (o.frames > 0 && o.seconds > 0) {
+    error = "give --frames or --seconds, not both";
+    return false;
+  }
+  out = o;
+  return true;
+}
+
+}  // namespace swathe

@@ -1,0 +1,263 @@
+#include "platform/scene/GameObject.hpp"
+
+#include <algorithm>
+
+#include "platform/base/Log.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/time/RoutineScheduler.hpp"
+
+namespace swathe {
+namespace {
+uint64_t g_stampCounter = 1;
+}
+
+// ---- Transform ----
+
+Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
+
+void Transform::MarkDirty() {
+  // A dirty node has dirty descendants, and has not been read since it got
+  // dirty, so its stamp is already new to every reader.
+  if (dirty_) return;
+  dirty_ = true;
+  stamp_ = ++g_stampCounter;
+  for (const auto& child : owner_->children_) child->transform_.MarkDirty();
+}
+
+void Transform::Recompute() const {
+  if (!dirty_) return;
+  const Mat4 local = glm::translate(Mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) *
+                     glm::scale(Mat4(1.0f), localScale_);
+  if (const Transform* p = parent()) {
+    p->Recompute();
+    world_ = p->world_ * local;
+    worldRot_ = glm::normalize(p->worldRot_ * localRot_);
+    worldScale_ = p->worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldRot_ = localRot_;
+    worldScale_ = localScale_;
+  }
+  dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPos_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quat& q) {
+  localRot_ = glm::normalize(q);
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+void Transform::SetLocalPose(const Vec3& p, const Quat& q) {
+  localPos_ = p;
+  localRot_ = glm::normalize(q);
+  MarkDirty();
+}
+
+Vec3 Transform::position() const {
+  Recompute();
+  return Vec3(world_[3]);
+}
+
+Quat Transform::rotation() const {
+  Recompute();
+  return worldRot_;
+}
+
+Vec3 Transform::lossyScale() const {
+  Recompute();
+  return worldScale_;
+}
+
+const Mat4& Transform::localToWorld() const {
+  Recompute();
+  return world_;
+}
+
+Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+  return Vec3(worldToLocal() * Vec4(p, 1.0f));
+}
+
+void Transform::SetPosition(const Vec3& p) {
+  if (const Transform* par = parent()) {
+    localPos_ = Vec3(glm::inverse(par->localToWorld()) * Vec4(p, 1.0f));
+  } else {
+    localPos_ = p;
+  }
+  MarkDirty();
+}
+
+void Transform::SetRotation(const Quat& q) {
+  if (const Transform* par = parent()) {
+    localRot_ = glm::normalize(glm::inverse(par->rotation()) * q);
+  } else {
+    localRot_ = glm::normalize(q);
+  }
+  MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::Translate(const Vec3& delta, bool worldSpace) {
+  SetPosition(position() + (worldSpace ? delta : rotation() * delta));
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::parent() const {
+  return (parent_ && parent_ != scene_->root_.get()) ? parent_ : nullptr;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active || dead_) return;
+  activeSelf_ = active;
+  UpdateActivity(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::UpdateActivity(bool parentActive) {
+  const bool now = parentActive && activeSelf_ && !dead_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  // Hooks may add components or children; walk by index and re-check.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->destroyed_) continue;
+    if (now) {
+      if (!activeInHierarchy_) break;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (c->enabled_ && !c->liveHooks_ && activeInHierarchy_ && !c->destroyed_)
+        scene_->ComponentWentLive(c);
+    } else {
+      scene_->ComponentWentDead(c);
+      scene_->routines().StopAll(c);
+    }
+  }
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActivity(activeInHierarchy_);
+}
+
+void GameObject::AttachComponent(Component* c) {
+  c->object_ = this;
+  if (!activeInHierarchy_) return;
+  c->awoken_ = true;
+  c->Awake();
+  if (c->enabled_ && activeInHierarchy_ && !c->destroyed_ && !c->liveHooks_)
+    scene_->ComponentWentLive(c);
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  components_.push_back(std::move(component));
+  AttachComponent(raw);
+  return raw;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (dead_) return;
+  GameObject* target = newParent ? newParent : scene_->root_.get();
+  if (target == this || (newParent && newParent->IsChildOf(*this))) {
+    Log::Error("Cannot parent " + name_ + " under itself or one of its children");
+    return;
+  }
+  const Vec3 worldPos = transform_.position();
+  const Quat worldRot = transform_.rotation();
+  const Vec3 worldScale = transform_.lossyScale();
+
+  if (parent_ != target) {
+    std::unique_ptr<GameObject> self;
+    if (parent_) {
+      auto& siblings = parent_->children_;
+      auto it = std::find_if(siblings.begin(), siblings.end(),
+                             [this](const std::unique_ptr<GameObject>& p) { return p.get() == this; });
+      self = std::move(*it);
+      siblings.erase(it);
+    }
+    parent_ = target;
+    target->children_.push_back(std::move(self));
+  } else {
+    SetSiblingIndex(parent_->children_.size() - 1);
+  }
+  transform_.dirty_ = false;  // force MarkDirty to walk the subtree
+  transform_.MarkDirty();
+  if (worldPositionStays) {
+    transform_.SetPosition(worldPos);
+    transform_.SetRotation(worldRot);
+    const GameObject* p = parent();
+    const Vec3 ps = p ? p->transform_.lossyScale() : Vec3(1.0f);
+    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
+    transform_.SetLocalScale(
+        {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
+  }
+  UpdateActivity(target->activeInHierarchy_);
+}
+
+size_t GameObject::siblingIndex() const {
+  if (!parent_) return 0;
+  const auto& s = parent_->children_;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i].get() == this) return i;
+  return 0;
+}
+
+void GameObject::SetSiblingIndex(size_t index) {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  const size_t from = siblingIndex();
+  index = std::min(index, s.size() - 1);
+  if (from == index) return;
+  std::unique_ptr<GameObject> self = std::move(s[from]);
+  s.erase(s.begin() + static_cast<std::ptrdiff_t>(from));
+  s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+}
+
+bool GameObject::IsChildOf(const GameObject& ancestor) const {
+  for (const GameObject* g = parent_; g; g = g->parent_)
+    if (g == &ancestor) return true;
+  return false;
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+  const GameObject* cur = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (const auto& ch : cur->children_) {
+      if (!ch->dead_ && ch->name_ == part) {
+        next = ch.get();
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+}  // namespace swathe

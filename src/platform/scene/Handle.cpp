@@ -1,0 +1,71 @@
+#include "platform/scene/Handle.hpp"
+
+#include <vector>
+
+namespace swathe {
+namespace {
+
+struct Slot {
+  Entity* entity = nullptr;
+  uint32_t generation = 1;
+};
+
+// Slot 0 is the null handle and never handed out.
+struct HandleTable {
+  std::vector<Slot> slots{Slot{}};
+  std::vector<uint32_t> freeList;
+  size_t live = 0;
+};
+
+HandleTable& Table() {
+  static HandleTable table;
+  return table;
+}
+
+uint32_t Acquire(Entity* e, uint32_t& generation) {
+  HandleTable& t = Table();
+  uint32_t index;
+  if (!t.freeList.empty()) {
+    index = t.freeList.back();
+    t.freeList.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.slots.size());
+    t.slots.push_back(Slot{});
+  }
+  t.slots[index].entity = e;
+  generation = t.slots[index].generation;
+  ++t.live;
+  return index;
+}
+
+void Release(uint32_t index) {
+  HandleTable& t = Table();
+  Slot& s = t.slots[index];
+  s.entity = nullptr;
+  // Skip 0 and the reserved "unresolved" generation when wrapping.
+  do {
+    ++s.generation;
+  } while (s.generation == 0 || s.generation == handles::kUnresolved);
+  t.freeList.push_back(index);
+  --t.live;
+}
+
+}  // namespace
+
+Entity::Entity() { handleIndex_ = Acquire(this, handleGen_); }
+Entity::Entity(const Entity&) { handleIndex_ = Acquire(this, handleGen_); }
+Entity::~Entity() { Release(handleIndex_); }
+
+namespace handles {
+
+Entity* Lookup(uint32_t index, uint32_t generation) {
+  const HandleTable& t = Table();
+  if (index == 0 || index >= t.slots.size()) return nullptr;
+  const Slot& s = t.slots[index];
+  return s.generation == generation ? s.entity : nullptr;
+}
+
+size_t LiveCount() { return Table().live; }
+
+}  // namespace handles
+}  // namespace swathe

@@ -1,0 +1,482 @@
+#include "platform/scene/Scene.hpp"
+
+#include <algorithm>
+
+#include "platform/base/Log.hpp"
+#include "platform/scene/Registry.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/time/RoutineScheduler.hpp"
+
+namespace swathe {
+namespace {
+Scene* g_current = nullptr;
+
+// Fills the template-local references of a fresh copy with the new objects.
+class RefResolver final : public FieldVisitor {
+ public:
+  explicit RefResolver(const std::vector<GameObject*>& made) : made_(made) {}
+  void Field(const char*, bool&) override {}
+  void Field(const char*, int&) override {}
+  void Field(const char*, float&) override {}
+  void Field(const char*, double&) override {}
+  void Field(const char*, std::string&) override {}
+  void Field(const char*, Vec2&) override {}
+  void Field(const char*, Vec3&) override {}
+  void Field(const char*, Vec4&) override {}
+  void Field(const char*, Quat&) override {}
+  void Field(const char*, Color&) override {}
+  void Field(const char*, LayerMask&) override {}
+  void EnumField(const char*, int&, std::span<const char* const>) override {}
+  void TemplateField(const char*, TemplateRefBase&, const RefType&) override {}
+  void RefField(const char*, RefBase& ref, const RefType& type) override {
+    if (!ref.IsUnresolved()) return;
+    const uint32_t index = ref.UnresolvedIndex();
+    ref.Reset();
+    if (index >= made_.size() || !made_[index]) return;
+    GameObject* target = made_[index];
+    if (!type.isTarget) {
+      ref.SetEntity(target);
+      return;
+    }
+    for (const auto& c : target->components()) {
+      if (type.isTarget(*c)) {
+        ref.SetEntity(c.get());
+        return;
+      }
+    }
+  }
+  void RecordField(const char*, const RecordAccess& rec) override { rec.visit(*this); }
+  void ListField(const char*, const ListAccess& list) override {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) list.visitElement(*this, i);
+  }
+
+ private:
+  const std::vector<GameObject*>& made_;
+};
+
+}  // namespace
+
+int SceneSettings::LayerIndex(std::string_view name) const {
+  for (size_t i = 0; i < layers.size() && i < 32; ++i)
+    if (layers[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+Scene::Scene() {
+  root_ = std::make_unique<GameObject>(*this, "<scene root>");
+  root_->activeInHierarchy_ = true;
+  routines_ = std::make_unique<RoutineScheduler>(clock_);
+  clock_.fixedDeltaTime = settings_.physicsStep;
+  previousCurrent_ = g_current;
+  g_current = this;
+}
+
+Scene::~Scene() {
+  // Objects first (their OnDisable/OnDestroy may still talk to systems), then
+  // the routines, then the systems.
+  while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
+  routines_.reset();
+  systems_.clear();
+  if (g_current == this) g_current = previousCurrent_;
+}
+
+Scene* Scene::Current() { return g_current; }
+
+void Scene::ApplySettings(const SceneSettings& s) {
+  settings_ = s;
+  clock_.fixedDeltaTime = s.physicsStep > 0 ? s.physicsStep : 0.02f;
+  clock_.targetFrameRate = s.targetFrameRate;
+}
+
+// ---- objects ----
+
+GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
+  GameObject* p = parent ? parent : root_.get();
+  auto obj = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* raw = obj.get();
+  raw->parent_ = p;
+  raw->activeInHierarchy_ = p->activeInHierarchy_;
+  p->children_.push_back(std::move(obj));
+  ++objectCount_;
+  return raw;
+}
+
+GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
+                                     std::vector<GameObject*>& made) {
+  // Builds objects[first .. first+subtree) detached and inactive: no hook runs
+  // until the whole tree exists and its references are resolved.
+  const size_t end = first + def.objects[first].subtreeSize;
+  const size_t base = made.size();
+  made.resize(base + (end - first), nullptr);
+  GameObject* top = nullptr;
+  for (size_t i = first; i < end; ++i) {
+    const ObjectDef& od = def.objects[i];
+    GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
+    GameObject* obj = nullptr;
+    if (od.nested) {
+      std::vector<GameObject*> inner;
+      inner.reserve(od.nested->objects.size());
+      obj = BuildFromTemplate(*od.nested, 0, p, inner);
+      RefResolver resolver(inner);
+      for (GameObject* g : inner)
+        for (const auto& c : g->components_) c->Fields(resolver);
+      obj->name_ = od.name;
+      if (od.overrideTag) obj->tag_ = od.tag;
+      if (od.overrideLayer) obj->layer_ = od.layer;
+      if (od.overrideActive) obj->activeSelf_ = od.active;
+      obj->transform_.localPos_ = od.position;
+      if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
+      if (od.overrideScale) obj->transform_.localScale_ = od.scale;
+    } else {
+      auto owned = std::make_unique<GameObject>(*this, od.name);
+      obj = owned.get();
+      obj->tag_ = od.tag;
+      obj->layer_ = od.layer;
+      obj->activeSelf_ = od.active;
+      obj->transform_.localPos_ = od.position;
+      obj->transform_.localRot_ = od.rotation;
+      obj->transform_.localScale_ = od.scale;
+      obj->components_.reserve(od.prototypes.size());
+      for (const auto& proto : od.prototypes) {
+        const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeid(*proto));
+        std::unique_ptr<Component> c = entry->clone(*proto);
+        c->object_ = obj;
+        obj->components_.push_back(std::move(c));
+      }
+      obj->parent_ = p;
+      p->children_.push_back(std::move(owned));
+      ++objectCount_;
+    }
+    made[base + (i - first)] = obj;
+    if (i == first) top = obj;
+  }
+  return top;
+}
+
+GameObject* Scene::Instantiate(const TemplateDef& def, GameObject* parent) {
+  GameObject* p = parent ? parent : root_.get();
+  std::vector<GameObject*> made;
+  made.reserve(def.objects.size());
+  // Build under a detached holder so nothing is active while references resolve.
+  GameObject holder(*this, "<instantiating>");
+  holder.activeInHierarchy_ = false;
+  BuildFromTemplate(def, 0, &holder, made);
+  RefResolver resolver(made);
+  for (GameObject* g : made)
+    for (const auto& c : g->components_) c->Fields(resolver);
+  // Move the new root under its real parent, then wake the tree.
+  std::unique_ptr<GameObject> top = std::move(holder.children_.front());
+  holder.children_.clear();
+  GameObject* raw = top.get();
+  raw->parent_ = p;
+  p->children_.push_back(std::move(top));
+  raw->UpdateActivity(p->activeInHierarchy_);
+  return raw;
+}
+
+GameObject* Scene::Instantiate(const TemplateDef& def, const Vec3& position, const Quat& rotation,
+                               GameObject* parent) {
+  // Place before waking, so Awake/OnEnable already see the final pose.
+  GameObject* p = parent ? parent : root_.get();
+  std::vector<GameObject*> made;
+  made.reserve(def.objects.size());
+  GameObject holder(*this, "<instantiating>");
+  holder.activeInHierarchy_ = false;
+  BuildFromTemplate(def, 0, &holder, made);
+  RefResolver resolver(made);
+  for (GameObject* g : made)
+    for (const auto& c : g->components_) c->Fields(resolver);
+  std::unique_ptr<GameObject> top = std::move(holder.children_.front());
+  holder.children_.clear();
+  GameObject* raw = top.get();
+  raw->parent_ = p;
+  p->children_.push_back(std::move(top));
+  raw->transform_.dirty_ = false;
+  raw->transform_.MarkDirty();
+  raw->transform_.SetPosition(position);
+  raw->transform_.SetRotation(rotation);
+  raw->UpdateActivity(p->activeInHierarchy_);
+  return raw;
+}
+
+void Scene::Load(const TemplateDef& sceneDef) {
+  std::vector<GameObject*> made;
+  made.reserve(sceneDef.objects.size());
+  GameObject holder(*this, "<loading>");
+  holder.activeInHierarchy_ = false;
+  for (size_t i = 0; i < sceneDef.objects.size(); i += sceneDef.objects[i].subtreeSize)
+    BuildFromTemplate(sceneDef, i, &holder, made);
+  RefResolver resolver(made);
+  for (GameObject* g : made)
+    for (const auto& c : g->components_) c->Fields(resolver);
+  std::vector<GameObject*> roots;
+  for (auto& top : holder.children_) {
+    top->parent_ = root_.get();
+    roots.push_back(top.get());
+    root_->children_.push_back(std::move(top));
+  }
+  holder.children_.clear();
+  // Every creation hook of the scene runs here; first-frame hooks wait for the first frame.
+  for (GameObject* r : roots) r->UpdateActivity(true);
+}
+
+void Scene::Destroy(GameObject* object, float delay) {
+  if (!object || object->dead_) return;
+  if (delay > 0) {
+    delayedDestroy_.push_back({Ref<GameObject>(object), clock_.time + delay});
+    return;
+  }
+  if (object->destroyPending_) return;
+  object->destroyPending_ = true;
+  pendingDestroy_.push_back(Ref<GameObject>(object));
+}
+
+void Scene::Destroy(Component* component) {
+  if (!component || component->destroyed_) return;
+  pendingComponentDestroy_.push_back(Ref<Component>(component));
+}
+
+namespace {
+void CollectSubtree(GameObject* g, std::vector<GameObject*>& out) {
+  out.push_back(g);
+  for (size_t i = 0; i < g->childCount(); ++i) CollectSubtree(g->child(i), out);
+}
+}  // namespace
+
+void Scene::DestroyImmediate(GameObject* object) {
+  if (!object || object->dead_ || object == root_.get()) return;
+  std::vector<GameObject*> subtree;
+  CollectSubtree(object, subtree);
+  // Disable top-down, then destroy bottom-up.
+  for (GameObject* g : subtree) {
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      ComponentWentDead(c);
+      routines_->StopAll(c);
+      routines_->CancelTimers(c);
+    }
+    g->activeInHierarchy_ = false;
+    g->dead_ = true;
+  }
+  for (size_t k = subtree.size(); k-- > 0;) {
+    GameObject* g = subtree[k];
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      if (c->awoken_) c->OnDestroy();
+      // OnDestroy may start routines or timers; they die with the component.
+      routines_->StopAll(c);
+      routines_->CancelTimers(c);
+    }
+  }
+  objectCount_ -= subtree.size();
+  GameObject* p = object->parent_;
+  if (p) {
+    auto& siblings = p->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [object](const std::unique_ptr<GameObject>& s) { return s.get() == object; });
+    if (it != siblings.end()) {
+      std::unique_ptr<GameObject> doomed = std::move(*it);
+      siblings.erase(it);
+      doomed.reset();
+    }
+  }
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+  if (c->destroyed_) return;
+  ComponentWentDead(c);
+  routines_->StopAll(c);
+  routines_->CancelTimers(c);
+  c->destroyed_ = true;
+  if (c->awoken_) c->OnDestroy();
+  routines_->StopAll(c);
+  routines_->CancelTimers(c);
+  GameObject* g = c->object_;
+  auto& list = g->components_;
+  auto it = std::find_if(list.begin(), list.end(),
+                         [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  if (it != list.end()) list.erase(it);
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  if (name.find('/') != std::string_view::npos) {
+    const size_t slash = name.find('/');
+    for (const auto& r : root_->children_) {
+      if (r->dead_ || r->name_ != name.substr(0, slash)) continue;
+      GameObject* g = r->FindChild(name.substr(slash + 1));
+      if (g && g->activeInHierarchy_) return g;
+    }
+    return nullptr;
+  }
+  std::vector<const GameObject*> stack;
+  for (size_t i = root_->children_.size(); i-- > 0;) stack.push_back(root_->children_[i].get());
+  while (!stack.empty()) {
+    const GameObject* g = stack.back();
+    stack.pop_back();
+    if (g->dead_ || !g->activeInHierarchy_) continue;
+    if (g->name_ == name) return const_cast<GameObject*>(g);
+    for (size_t i = g->children_.size(); i-- > 0;) stack.push_back(g->children_[i].get());
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::Roots() const {
+  std::vector<GameObject*> out;
+  for (const auto& r : root_->children_)
+    if (!r->dead_) out.push_back(r.get());
+  return out;
+}
+
+// ---- hooks ----
+
+void Scene::ComponentWentLive(Component* c) {
+  c->liveHooks_ = true;
+  c->OnEnable();
+  if (!c->liveHooks_ || c->destroyed_) return;  // disabled again inside OnEnable
+  if (c->started_) {
+    RegisterHooks(c);
+  } else if ((c->hookMask_ & (kHookStart | kHookUpdate | kHookFixedUpdate | kHookLateUpdate)) == 0) {
+    c->started_ = true;  // nothing to call: no need to queue
+  } else if (!c->startQueued_) {
+    c->startQueued_ = true;
+    startQueue_.push_back(Ref<Component>(c));
+  }
+}
+
+void Scene::ComponentWentDead(Component* c) {
+  if (!c->liveHooks_) return;
+  c->liveHooks_ = false;
+  UnregisterHooks(c);
+  c->OnDisable();
+}
+
+void Scene::RegisterHooks(Component* c) {
+  static constexpr uint32_t bits[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
+  for (int k = 0; k < 3; ++k) {
+    if (!(c->hookMask_ & bits[k]) || c->hookSlot_[k] >= 0) continue;
+    c->hookSlot_[k] = static_cast<int>(hooks_[k].items.size());
+    hooks_[k].items.push_back(c);
+  }
+}
+
+void Scene::UnregisterHooks(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c->hookSlot_[k] < 0) continue;
+    hooks_[k].items[static_cast<size_t>(c->hookSlot_[k])] = nullptr;
+    ++hooks_[k].holes;
+    c->hookSlot_[k] = -1;
+  }
+}
+
+void Scene::FlushStarts() {
+  while (!startQueue_.empty()) {
+    std::vector<Ref<Component>> queue;
+    queue.swap(startQueue_);
+    for (const Ref<Component>& ref : queue) {
+      Component* c = ref.Get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->destroyed_ || c->started_ || !c->liveHooks_) continue;
+      c->started_ = true;
+      if (c->hookMask_ & kHookStart) c->Start();
+      if (c->liveHooks_ && !c->destroyed_) RegisterHooks(c);
+    }
+  }
+}
+
+void Scene::RunHooks(HookIndex which) {
+  std::vector<Component*>& items = hooks_[which].items;
+  const size_t n = items.size();  // components that join during the loop wait for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = items[i];
+    if (!c) continue;
+    switch (which) {
+      case kFixed:
+        c->FixedUpdate();
+        break;
+      case kUpdate:
+        c->Update();
+        break;
+      case kLate:
+        c->LateUpdate();
+        break;
+    }
+  }
+}
+
+void Scene::CompactHooks() {
+  for (int k = 0; k < 3; ++k) {
+    HookList& list = hooks_[k];
+    if (list.holes == 0) continue;
+    size_t w = 0;
+    for (size_t r = 0; r < list.items.size(); ++r) {
+      Component* c = list.items[r];
+      if (!c) continue;
+      c->hookSlot_[k] = static_cast<int>(w);
+      list.items[w++] = c;
+    }
+    list.items.resize(w);
+    list.holes = 0;
+  }
+}
+
+// ---- frame ----
+
+void Scene::Frame(double realDelta) {
+  const int steps = clock_.BeginFrame(realDelta);
+  for (const auto& s : systems_) s->BeforeFrame();
+  FlushStarts();
+  for (int i = 0; i < steps; ++i) {
+    FlushStarts();
+    clock_.fixedTime += clock_.fixedDeltaTime;
+    clock_.inFixedStep = true;
+    RunHooks(kFixed);
+    for (const auto& s : systems_) s->FixedStep(clock_.fixedDeltaTime);
+    clock_.inFixedStep = false;
+  }
+  FlushStarts();
+  RunHooks(kUpdate);
+  routines_->RunFramePhase();
+  FlushStarts();
+  RunHooks(kLate);
+  for (const auto& s : systems_) s->Render();
+  routines_->RunEndOfFrame();
+
+  // Delayed destructions that are due join this frame's destructions.
+  if (!delayedDestroy_.empty()) {
+    std::vector<DelayedDestroy> keep;
+    std::vector<DelayedDestroy> due;
+    for (const DelayedDestroy& d : delayedDestroy_) {
+      (clock_.time + 1e-9 >= d.due ? due : keep).push_back(d);
+    }
+    delayedDestroy_.swap(keep);
+    for (const DelayedDestroy& d : due) Destroy(d.object.Get());
+  }
+  while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    std::vector<Ref<GameObject>> objects;
+    objects.swap(pendingDestroy_);
+    for (const Ref<GameObject>& r : objects) DestroyImmediate(r.Get());
+    std::vector<Ref<Component>> comps;
+    comps.swap(pendingComponentDestroy_);
+    for (const Ref<Component>& r : comps)
+      if (Component* c = r.Get()) DestroyComponentNow(c);
+  }
+  for (const auto& s : systems_) s->EndFrame();
+  CompactHooks();
+}
+
+void Scene::NotifyApplicationPause(bool paused) {
+  std::vector<Ref<Component>> targets;
+  std::vector<GameObject*> all;
+  for (const auto& r : root_->children_) CollectSubtree(r.get(), all);
+  for (GameObject* g : all)
+    for (const auto& c : g->components_)
+      if (c->liveHooks_) targets.push_back(Ref<Component>(c.get()));
+  for (const Ref<Component>& r : targets)
+    if (Component* c = r.Get(); c && c->liveHooks_) c->OnApplicationPause(paused);
+}
+
+}  // namespace swathe

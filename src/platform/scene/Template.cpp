@@ -1,0 +1,771 @@
+#include "platform/scene/Template.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "platform/scene/Registry.hpp"
+
+namespace swathe {
+
+using json = nlohmann::json;
+
+std::string LoadError::ToString() const {
+  std::string out = file;
+  if (!where.empty()) out += ": at " + where;
+  return out + ": " + message;
+}
+
+size_t TemplateDef::RootChildCount() const {
+  const TemplateDef* d = this;
+  while (d->objects.at(0).nested) d = d->objects[0].nested;
+  return d->objects[0].childCount;
+}
+
+// Checks that can only run once every template is known.
+struct TemplateLibrary::Pending {
+  enum Kind { kTemplateName, kNested, kRefTarget } kind;
+  std::string file;
+  std::string where;
+  // kTemplateName
+  TemplateRefBase* ref = nullptr;
+  std::string name;
+  const RefType* type = nullptr;
+  // kNested and kRefTarget
+  TemplateDef* def = nullptr;
+  size_t objectIndex = 0;
+};
+
+namespace {
+
+struct Fail {
+  LoadError error;
+};
+
+[[noreturn]] void Throw(const std::string& file, const std::string& where, const std::string& msg) {
+  throw Fail{LoadError{file, where, msg}};
+}
+
+std::string Describe(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a text";
+    case json::value_t::array: return "a list";
+    case json::value_t::object: return "an object";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "an integer";
+    case json::value_t::number_float: return "a number";
+    default: return "a value";
+  }
+}
+
+// Finds an object of a parsed tree by path. Templates: "." is the root and
+// "A/B" goes down from it. Scenes: the first step names a root object.
+int FindPath(const TemplateDef& def, const std::string& path, bool isScene) {
+  if (def.objects.empty()) return -1;
+  if (!isScene && (path == "." || path.empty())) return 0;
+  std::vector<std::string> parts;
+  std::stringstream ss(path);
+  for (std::string part; std::getline(ss, part, '/');) {
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  if (parts.empty()) return isScene ? -1 : 0;
+  int cur = -1;
+  size_t k = 0;
+  if (isScene) {
+    for (size_t i = 0; i < def.objects.size(); i += def.objects[i].subtreeSize) {
+      if (def.objects[i].name == parts[0]) {
+        cur = static_cast<int>(i);
+        break;
+      }
+    }
+    if (cur < 0) return -1;
+    k = 1;
+  } else {
+    cur = 0;
+  }
+  for (; k < parts.size(); ++k) {
+    const ObjectDef& o = def.objects[static_cast<size_t>(cur)];
+    int found = -1;
+    size_t child = static_cast<size_t>(cur) + 1;
+    for (uint32_t c = 0; c < o.childCount; ++c) {
+      if (def.objects[child].name == parts[k]) {
+        found = static_cast<int>(child);
+        break;
+      }
+      child += def.objects[child].subtreeSize;
+    }
+    if (found < 0) return -1;
+    cur = found;
+  }
+  return cur;
+}
+
+bool ParseHexColor(const std::string& s, Color& c) {
+  if (s.size() != 7 && s.size() != 9) return false;
+  if (s[0] != '#') return false;
+  auto hex = [&](size_t i, float& out) {
+    unsigned v = 0;
+    for (size_t k = i; k < i + 2; ++k) {
+      const char ch = s[k];
+      v <<= 4;
+      if (ch >= '0' && ch <= '9') v |= static_cast<unsigned>(ch - '0');
+      else if (ch >= 'a' && ch <= 'f') v |= static_cast<unsigned>(ch - 'a' + 10);
+      else if (ch >= 'A' && ch <= 'F') v |= static_cast<unsigned>(ch - 'A' + 10);
+      else return false;
+    }
+    out = static_cast<float>(v) / 255.0f;
+    return true;
+  };
+  Color out;
+  if (!hex(1, out.r) || !hex(3, out.g) || !hex(5, out.b)) return false;
+  if (s.size() == 9 && !hex(7, out.a)) return false;
+  c = out;
+  return true;
+}
+
+class Parser;
+
+// Reads declared fields from one JSON object (or, in element mode, from one
+// JSON value standing for an unnamed field) and remembers which keys it used.
+class JsonFieldReader final : public FieldVisitor {
+ public:
+  JsonFieldReader(Parser& parser, const json& value, std::string where, bool elementMode)
+      : parser_(parser), value_(value), where_(std::move(where)), elementMode_(elementMode) {}
+
+  void Field(const char* name, bool& v) override {
+    if (const json* j = Lookup(name)) {
+      if (!j->is_boolean()) Mismatch(name, *j, "true or false");
+      v = j->get<bool>();
+    }
+  }
+  void Field(const char* name, int& v) override {
+    if (const json* j = Lookup(name)) {
+      if (!j->is_number_integer()) Mismatch(name, *j, "an integer");
+      const auto x = j->get<int64_t>();
+      if (x < INT32_MIN || x > INT32_MAX) Fail(name, "integer out of range");
+      v = static_cast<int>(x);
+    }
+  }
+  void Field(const char* name, float& v) override {
+    if (const json* j = Lookup(name)) v = static_cast<float>(Number(name, *j));
+  }
+  void Field(const char* name, double& v) override {
+    if (const json* j = Lookup(name)) v = Number(name, *j);
+  }
+  void Field(const char* name, std::string& v) override {
+    if (const json* j = Lookup(name)) {
+      if (!j->is_string()) Mismatch(name, *j, "a text");
+      v = j->get<std::string>();
+    }
+  }
+  void Field(const char* name, Vec2& v) override {
+    if (const json* j = Lookup(name)) {
+      float a[2];
+      Numbers(name, *j, a, 2, 2);
+      v = Vec2(a[0], a[1]);
+    }
+  }
+  void Field(const char* name, Vec3& v) override {
+    if (const json* j = Lookup(name)) {
+      float a[3];
+      Numbers(name, *j, a, 3, 3);
+      v = Vec3(a[0], a[1], a[2]);
+    }
+  }
+  void Field(const char* name, Vec4& v) override {
+    if (const json* j = Lookup(name)) {
+      float a[4];
+      Numbers(name, *j, a, 4, 4);
+      v = Vec4(a[0], a[1], a[2], a[3]);
+    }
+  }
+  void Field(const char* name, Quat& v) override {
+    if (const json* j = Lookup(name)) {
+      float a[3];
+      Numbers(name, *j, a, 3, 3);
+      v = EulerDegrees(a[0], a[1], a[2]);
+    }
+  }
+  void Field(const char* name, Color& v) override {
+    if (const json* j = Lookup(name)) {
+      if (j->is_string()) {
+        if (!ParseHexColor(j->get<std::string>(), v)) Fail(name, "expected a colour like \"#ff8800\"");
+        return;
+      }
+      float a[4] = {1, 1, 1, 1};
+      const size_t n = Numbers(name, *j, a, 3, 4);
+      v = Color{a[0], a[1], a[2], n == 4 ? a[3] : 1.0f};
+    }
+  }
+  void Field(const char* name, LayerMask& v) override;
+  void EnumField(const char* name, int& v, std::span<const char* const> names) override {
+    if (const json* j = Lookup(name)) {
+      if (j->is_string()) {
+        const std::string s = j->get<std::string>();
+        for (size_t i = 0; i < names.size(); ++i) {
+          if (s == names[i]) {
+            v = static_cast<int>(i);
+            return;
+          }
+        }
+        std::string all;
+        for (const char* n : names) all += std::string(all.empty() ? "" : ", ") + n;
+        Fail(name, "unknown value \"" + s + "\" (expected one of " + all + ")");
+      }
+      if (!j->is_number_integer()) Mismatch(name, *j, "a value name");
+      const auto x = j->get<int64_t>();
+      if (x < 0 || x >= static_cast<int64_t>(names.size())) Fail(name, "value out of range");
+      v = static_cast<int>(x);
+    }
+  }
+  void RefField(const char* name, RefBase& ref, const RefType& type) override;
+  void TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) override;
+  void RecordField(const char* name, const RecordAccess& rec) override {
+    if (const json* j = Lookup(name)) {
+      if (!j->is_object()) Mismatch(name, *j, "an object");
+      JsonFieldReader sub(parser_, *j, Where(name), false);
+      rec.visit(sub);
+      sub.CheckUnused({});
+    }
+  }
+  void ListField(const char* name, const ListAccess& list) override {
+    if (const json* j = Lookup(name)) {
+      if (!j->is_array()) Mismatch(name, *j, "a list");
+      list.resize(j->size());
+      for (size_t i = 0; i < j->size(); ++i) {
+        JsonFieldReader elem(parser_, (*j)[i], Where(name) + "/" + std::to_string(i), true);
+        list.visitElement(elem, i);
+      }
+    }
+  }
+
+  // Every key of the object must have been a declared field.
+  void CheckUnused(const std::set<std::string>& allowed) const {
+    if (elementMode_ || !value_.is_object()) return;
+    for (auto it = value_.begin(); it != value_.end(); ++it) {
+      if (allowed.count(it.key()) || used_.count(it.key())) continue;
+      Throw(File(), where_ + "/" + it.key(), "unknown field \"" + it.key() + "\"");
+    }
+  }
+
+ private:
+  const json* Lookup(const char* name) {
+    if (elementMode_) return &value_;
+    auto it = value_.find(name);
+    if (it == value_.end()) return nullptr;
+    used_.insert(name);
+    return &*it;
+  }
+  std::string Where(const char* name) const {
+    return elementMode_ ? where_ : where_ + "/" + name;
+  }
+  const std::string& File() const;
+  [[noreturn]] void Fail(const char* name, const std::string& msg) const {
+    Throw(File(), Where(name), msg);
+  }
+  [[noreturn]] void Mismatch(const char* name, const json& j, const char* expected) const {
+    Fail(name, std::string("expected ") + expected + ", found " + Describe(j));
+  }
+  double Number(const char* name, const json& j) const {
+    if (!j.is_number()) Mismatch(name, j, "a number");
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) Fail(name, "number out of range");
+    return d;
+  }
+  size_t Numbers(const char* name, const json& j, float* out, size_t minN, size_t maxN) const {
+    if (!j.is_array() || j.size() < minN || j.size() > maxN) {
+      Fail(name, "expected a list of " + std::to_string(minN) +
+                     (minN == maxN ? "" : " to " + std::to_string(maxN)) + " numbers, found " +
+                     Describe(j));
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_number()) Fail(name, "expected numbers in the list, found " + Describe(j[i]));
+      out[i] = j[i].get<float>();
+    }
+    return j.size();
+  }
+
+  Parser& parser_;
+  const json& value_;
+  std::string where_;
+  bool elementMode_;
+  std::set<std::string> used_;
+};
+
+// Parses one file's object tree into a TemplateDef.
+class Parser {
+ public:
+  Parser(TemplateLibrary& lib, std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
+         TemplateDef& def, bool isScene)
+      : lib_(lib), pending_(pending), def_(def), isScene_(isScene) {}
+
+  const std::string& file() const { return def_.file; }
+  TemplateDef& def() { return def_; }
+  bool isScene() const { return isScene_; }
+  TemplateLibrary& lib() { return lib_; }
+  void AddPending(std::unique_ptr<TemplateLibrary::Pending> p) { pending_.push_back(std::move(p)); }
+
+  int LayerByName(const std::string& name) const {
+    const auto& layers = lib_.layers();
+    for (size_t i = 0; i < layers.size() && i < 32; ++i)
+      if (layers[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Phase 1: the tree of objects (names, poses, nesting), repeat form expanded.
+  void ParseObject(const json& j, const std::string& where, int parent, const Vec3& offset,
+                   const std::string& defaultName) {
+    if (!j.is_object()) Throw(file(), where, "expected an object entry, found " + Describe(j));
+    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position",
+                                               "rotation", "scale", "components", "children",
+                                               "template", "repeat"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!keys.count(it.key()))
+        Throw(file(), where + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+    }
+    const size_t index = def_.objects.size();
+    def_.objects.emplace_back();
+    where_.push_back(where);
+    components_.push_back(nullptr);
+    ObjectDef& o = def_.objects.back();
+    o.parent = parent;
+    o.name = defaultName;
+
+    auto str = [&](const char* key) -> std::string {
+      const json& v = j.at(key);
+      if (!v.is_string()) Throw(file(), where + "/" + key, "expected a text, found " + Describe(v));
+      return v.get<std::string>();
+    };
+    auto vec3 = [&](const char* key) -> Vec3 {
+      const json& v = j.at(key);
+      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+          !v[2].is_number())
+        Throw(file(), where + "/" + key, "expected a list of 3 numbers, found " + Describe(v));
+      return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    };
+
+    if (j.contains("template")) {
+      if (j.contains("components") || j.contains("children"))
+        Throw(file(), where, "an entry that stands for a template has no components or children");
+      o.nestedName = str("template");
+      if (!j.contains("name")) o.name = o.nestedName;
+      auto p = std::make_unique<TemplateLibrary::Pending>();
+      p->kind = TemplateLibrary::Pending::kNested;
+      p->file = file();
+      p->where = where + "/template";
+      p->name = o.nestedName;
+      p->def = &def_;
+      p->objectIndex = index;
+      AddPending(std::move(p));
+    }
+    if (j.contains("name")) def_.objects[index].name = str("name");
+    if (def_.objects[index].name.empty()) Throw(file(), where, "the object has no name");
+    if (j.contains("tag")) {
+      def_.objects[index].tag = str("tag");
+      def_.objects[index].overrideTag = true;
+    }
+    if (j.contains("layer")) {
+      const json& v = j.at("layer");
+      int layer = -1;
+      if (v.is_string()) {
+        layer = LayerByName(v.get<std::string>());
+        if (layer < 0)
+          Throw(file(), where + "/layer", "no layer named \"" + v.get<std::string>() + "\"");
+      } else if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
+        layer = v.get<int>();
+      } else {
+        Throw(file(), where + "/layer", "expected a layer name, found " + Describe(v));
+      }
+      def_.objects[index].layer = layer;
+      def_.objects[index].overrideLayer = true;
+    }
+    if (j.contains("active")) {
+      if (!j.at("active").is_boolean())
+        Throw(file(), where + "/active", "expected true or false, found " + Describe(j.at("active")));
+      def_.objects[index].active = j.at("active").get<bool>();
+      def_.objects[index].overrideActive = true;
+    }
+    def_.objects[index].position = (j.contains("position") ? vec3("position") : Vec3(0)) + offset;
+    if (j.contains("rotation")) {
+      const Vec3 e = vec3("rotation");
+      def_.objects[index].rotation = EulerDegrees(e);
+      def_.objects[index].overrideRotation = true;
+    }
+    if (j.contains("scale")) {
+      def_.objects[index].scale = vec3("scale");
+      def_.objects[index].overrideScale = true;
+    }
+    if (j.contains("components")) {
+      if (!j.at("components").is_array())
+        Throw(file(), where + "/components", "expected a list, found " + Describe(j.at("components")));
+      components_[index] = &j.at("components");
+    }
+    if (j.contains("children")) {
+      const json& ch = j.at("children");
+      if (!ch.is_array()) Throw(file(), where + "/children", "expected a list, found " + Describe(ch));
+      for (size_t i = 0; i < ch.size(); ++i) {
+        const std::string cw = where + "/children/" + std::to_string(i);
+        ParseChild(ch[i], cw, static_cast<int>(index));
+      }
+    }
+    def_.objects[index].subtreeSize = static_cast<uint32_t>(def_.objects.size() - index);
+  }
+
+  void ParseChild(const json& j, const std::string& where, int parent) {
+    if (j.is_object() && j.contains("repeat")) {
+      const json& r = j.at("repeat");
+      int count[3] = {1, 1, 1};
+      float step[3] = {0, 0, 0};
+      if (!r.is_object()) Throw(file(), where + "/repeat", "expected an object, found " + Describe(r));
+      for (auto it = r.begin(); it != r.end(); ++it) {
+        if (it.key() != "count" && it.key() != "step")
+          Throw(file(), where + "/repeat/" + it.key(), "unknown key \"" + it.key() + "\"");
+      }
+      if (!r.contains("count")) Throw(file(), where + "/repeat", "missing \"count\"");
+      const json& c = r.at("count");
+      if (c.is_number_integer()) {
+        count[0] = c.get<int>();
+      } else if (c.is_array() && !c.empty() && c.size() <= 3) {
+        for (size_t i = 0; i < c.size(); ++i) {
+          if (!c[i].is_number_integer())
+            Throw(file(), where + "/repeat/count", "expected whole numbers");
+          count[i] = c[i].get<int>();
+        }
+      } else {
+        Throw(file(), where + "/repeat/count", "expected a whole number or a list of up to 3");
+      }
+      for (int n : count)
+        if (n < 0 || n > 100000) Throw(file(), where + "/repeat/count", "count out of range");
+      if (r.contains("step")) {
+        const json& s = r.at("step");
+        if (!s.is_array() || s.size() != 3)
+          Throw(file(), where + "/repeat/step", "expected a list of 3 numbers");
+        for (size_t i = 0; i < 3; ++i) {
+          if (!s[i].is_number()) Throw(file(), where + "/repeat/step", "expected numbers");
+          step[i] = s[i].get<float>();
+        }
+      }
+      json copy = j;
+      copy.erase("repeat");
+      repeatCopies_.push_back(std::make_unique<json>(std::move(copy)));
+      const json& entry = *repeatCopies_.back();
+      for (int z = 0; z < count[2]; ++z)
+        for (int y = 0; y < count[1]; ++y)
+          for (int x = 0; x < count[0]; ++x) {
+            ParseObject(entry, where, parent, Vec3(x * step[0], y * step[1], z * step[2]), "");
+            def_.objects[static_cast<size_t>(parent)].childCount++;
+          }
+      return;
+    }
+    ParseObject(j, where, parent, Vec3(0), "");
+    def_.objects[static_cast<size_t>(parent)].childCount++;
+  }
+
+  // Phase 2: components, now that every path can be resolved.
+  void ParseComponents() {
+    for (size_t i = 0; i < def_.objects.size(); ++i) {
+      const json* list = components_[i];
+      if (!list) continue;
+      for (size_t k = 0; k < list->size(); ++k) {
+        const json& cj = (*list)[k];
+        const std::string where = where_[i] + "/components/" + std::to_string(k);
+        if (!cj.is_object()) Throw(file(), where, "expected a component object, found " + Describe(cj));
+        if (!cj.contains("type") || !cj.at("type").is_string())
+          Throw(file(), where, "a component needs a \"type\" text");
+        const std::string type = cj.at("type").get<std::string>();
+        const ComponentRegistry::Entry* entry = ComponentRegistry::Find(type);
+        if (!entry) Throw(file(), where + "/type", "unknown component \"" + type + "\"");
+        std::unique_ptr<Component> proto = entry->make();
+        JsonFieldReader reader(*this, cj, where, false);
+        proto->Fields(reader);
+        reader.CheckUnused({"type"});
+        def_.objects[i].prototypes.push_back(std::move(proto));
+      }
+    }
+  }
+
+ private:
+  TemplateLibrary& lib_;
+  std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending_;
+  TemplateDef& def_;
+  bool isScene_;
+  std::vector<std::string> where_;
+  std::vector<const json*> components_;
+  std::vector<std::unique_ptr<json>> repeatCopies_;
+};
+
+const std::string& JsonFieldReader::File() const { return parser_.file(); }
+
+void JsonFieldReader::Field(const char* name, LayerMask& v) {
+  const json* j = Lookup(name);
+  if (!j) return;
+  if (j->is_number_integer()) {
+    v.bits = static_cast<uint32_t>(j->get<int64_t>());
+    return;
+  }
+  if (j->is_string()) {
+    const std::string s = j->get<std::string>();
+    if (s == "Everything") {
+      v.bits = 0xFFFFFFFFu;
+      return;
+    }
+    if (s == "Nothing") {
+      v.bits = 0;
+      return;
+    }
+    const int layer = parser_.LayerByName(s);
+    if (layer < 0) Fail(name, "no layer named \"" + s + "\"");
+    v.bits = 1u << layer;
+    return;
+  }
+  if (!j->is_array()) Mismatch(name, *j, "a list of layer names");
+  uint32_t bits = 0;
+  for (const json& e : *j) {
+    if (!e.is_string()) Mismatch(name, e, "a layer name");
+    const int layer = parser_.LayerByName(e.get<std::string>());
+    if (layer < 0) Fail(name, "no layer named \"" + e.get<std::string>() + "\"");
+    bits |= 1u << layer;
+  }
+  v.bits = bits;
+}
+
+void JsonFieldReader::RefField(const char* name, RefBase& ref, const RefType& type) {
+  const json* j = Lookup(name);
+  if (!j) return;
+  if (j->is_null()) {
+    ref.Reset();
+    return;
+  }
+  if (!j->is_string()) Mismatch(name, *j, "a path to an object");
+  const std::string path = j->get<std::string>();
+  const int index = FindPath(parser_.def(), path, parser_.isScene());
+  if (index < 0) Fail(name, "the path \"" + path + "\" points at nothing");
+  ref.SetUnresolved(static_cast<uint32_t>(index));
+  if (type.isTarget) {
+    auto p = std::make_unique<TemplateLibrary::Pending>();
+    p->kind = TemplateLibrary::Pending::kRefTarget;
+    p->file = File();
+    p->where = Where(name);
+    p->name = path;
+    p->type = &type;
+    p->def = &parser_.def();
+    p->objectIndex = static_cast<size_t>(index);
+    parser_.AddPending(std::move(p));
+  }
+}
+
+void JsonFieldReader::TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) {
+  const json* j = Lookup(name);
+  if (!j) return;
+  if (j->is_null() || (j->is_string() && j->get<std::string>().empty())) {
+    ref.Set(nullptr, "");
+    return;
+  }
+  if (!j->is_string()) Mismatch(name, *j, "a template name");
+  ref.Set(nullptr, j->get<std::string>());
+  auto p = std::make_unique<TemplateLibrary::Pending>();
+  p->kind = TemplateLibrary::Pending::kTemplateName;
+  p->file = File();
+  p->where = Where(name);
+  p->ref = &ref;
+  p->name = j->get<std::string>();
+  p->type = &type;
+  parser_.AddPending(std::move(p));
+}
+
+std::optional<json> ParseJson(std::string_view text, const std::string& file, LoadError& err) {
+  try {
+    return json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    std::string msg = e.what();
+    const size_t colon = msg.find("parse error");
+    err = LoadError{file, "", "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon))};
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The object whose prototypes decide what a reference to object `index` can see.
+const ObjectDef& EffectiveObject(const TemplateDef& def, size_t index) {
+  const ObjectDef* o = &def.objects[index];
+  int guard = 0;
+  while (o->nested && guard++ < 64) o = &o->nested->objects[0];
+  return *o;
+}
+
+bool HasTarget(const ObjectDef& o, const RefType& type) {
+  for (const auto& p : o.prototypes)
+    if (type.isTarget(*p)) return true;
+  return false;
+}
+
+}  // namespace
+
+TemplateLibrary::TemplateLibrary() = default;
+TemplateLibrary::~TemplateLibrary() = default;
+
+TemplateLibrary& TemplateLibrary::Main() {
+  static TemplateLibrary lib;
+  return lib;
+}
+
+std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std::string_view text,
+                                                          std::string file) {
+  LoadError err;
+  std::optional<json> j = ParseJson(text, file, err);
+  if (!j) return err;
+  if (templates_.count(name)) {
+    return LoadError{file, "", "a template named \"" + name + "\" already exists (" +
+                                   templates_[name]->file + ")"};
+  }
+  auto def = std::make_unique<TemplateDef>();
+  def->name = name;
+  def->file = file;
+  try {
+    Parser parser(*this, pending_, *def, false);
+    parser.ParseObject(*j, "", -1, Vec3(0), name);
+    parser.ParseComponents();
+  } catch (const Fail& f) {
+    return f.error;
+  }
+  templates_[name] = std::move(def);
+  return std::nullopt;
+}
+
+std::optional<LoadError> TemplateLibrary::AddTemplateFile(const std::filesystem::path& path) {
+  std::optional<std::string> text = ReadFile(path);
+  if (!text) return LoadError{path.string(), "", "cannot read the file"};
+  return AddTemplateText(path.stem().string(), *text, path.string());
+}
+
+std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, std::string file) {
+  LoadError err;
+  std::optional<json> j = ParseJson(text, file, err);
+  if (!j) return err;
+  auto def = std::make_unique<TemplateDef>();
+  def->name = "scene";
+  def->file = file;
+  try {
+    if (!j->is_object()) Throw(file, "", "expected an object with \"settings\" and \"objects\"");
+    for (auto it = j->begin(); it != j->end(); ++it) {
+      if (it.key() != "settings" && it.key() != "objects")
+        Throw(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
+    }
+    Parser parser(*this, pending_, *def, true);
+    if (j->contains("settings")) {
+      const json& s = j->at("settings");
+      if (!s.is_object()) Throw(file, "/settings", "expected an object, found " + Describe(s));
+      SceneSettings settings;
+      JsonFieldReader reader(parser, s, "/settings", false);
+      settings.Fields(reader);
+      reader.CheckUnused({});
+      if (settings.layers.size() > 32) Throw(file, "/settings/layers", "at most 32 layers");
+      if (settings.physicsStep <= 0 || settings.physicsStep > 0.5f)
+        Throw(file, "/settings/physicsStep", "the physics step must be between 0 and 0.5 seconds");
+      settings_ = settings;
+      layers_ = settings.layers;
+    }
+    if (j->contains("objects")) {
+      const json& objs = j->at("objects");
+      if (!objs.is_array()) Throw(file, "/objects", "expected a list, found " + Describe(objs));
+      for (size_t i = 0; i < objs.size(); ++i)
+        parser.ParseObject(objs[i], "/objects/" + std::to_string(i), -1, Vec3(0), "");
+    }
+    parser.ParseComponents();
+  } catch (const Fail& f) {
+    return f.error;
+  }
+  scene_ = std::move(def);
+  settingsSeen_ = true;
+  return std::nullopt;
+}
+
+std::optional<LoadError> TemplateLibrary::Link() {
+  for (const auto& p : pending_) {
+    if (p->kind == Pending::kNested) {
+      const TemplateDef* t = Find(p->name);
+      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
+      p->def->objects[p->objectIndex].nested = t;
+    }
+  }
+  // A template that contains itself would never finish instantiating.
+  for (const auto& [name, def] : templates_) {
+    std::vector<const TemplateDef*> stack{def.get()};
+    std::set<const TemplateDef*> onPath;
+    std::function<bool(const TemplateDef*)> visit = [&](const TemplateDef* d) {
+      if (onPath.count(d)) return false;
+      onPath.insert(d);
+      for (const ObjectDef& o : d->objects)
+        if (o.nested && !visit(o.nested)) return false;
+      onPath.erase(d);
+      return true;
+    };
+    if (!visit(def.get()))
+      return LoadError{def->file, "", "the template \"" + name + "\" contains itself"};
+  }
+  for (const auto& p : pending_) {
+    if (p->kind == Pending::kTemplateName) {
+      const TemplateDef* t = Find(p->name);
+      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
+      if (p->type->isTarget && !HasTarget(EffectiveObject(*t, 0), *p->type)) {
+        return LoadError{p->file, p->where,
+                         "the template \"" + p->name + "\" has no " + TypeNameOf(*p->type->type) +
+                             " on its root"};
+      }
+      p->ref->Set(t, p->name);
+    } else if (p->kind == Pending::kRefTarget) {
+      if (!HasTarget(EffectiveObject(*p->def, p->objectIndex), *p->type)) {
+        return LoadError{p->file, p->where,
+                         "the object at \"" + p->name + "\" has no " + TypeNameOf(*p->type->type)};
+      }
+    }
+  }
+  pending_.clear();
+  return std::nullopt;
+}
+
+const TemplateDef* TemplateLibrary::Find(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> TemplateLibrary::TemplateNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, def] : templates_) out.push_back(name);
+  return out;
+}
+
+std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
+  const std::filesystem::path scenePath = dir / "scene.json";
+  std::optional<std::string> text = ReadFile(scenePath);
+  if (!text) return LoadError{scenePath.string(), "", "cannot read the launch scene"};
+  if (auto err = SetSceneText(*text, scenePath.string())) return err;
+  std::vector<std::filesystem::path> files;
+  for (const char* sub : {"templates", "ui"}) {
+    const std::filesystem::path root = dir / sub;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) continue;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files)
+    if (auto err = AddTemplateFile(f)) return err;
+  return Link();
+}
+
+}  // namespace swathe
