@@ -17,6 +17,7 @@
 #include <typeinfo>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -60,6 +61,14 @@ class TemplateRefBase {
   std::string name_;
 };
 
+// A text field that names an asset of one kind (a sound clip, a sprite).
+// Field types opt in with `std::string& AssetName()` and a static
+// `const AssetKind& Kind()`; data holds the plain name.
+struct AssetKind {
+  const char* what;                       // for messages: "sound clip", "sprite"
+  bool (*exists)(std::string_view name);  // whether the name is known
+};
+
 // Record and list adaptors let the visitor walk nested structures without
 // knowing their C++ types.
 class FieldVisitor;
@@ -92,6 +101,10 @@ class FieldVisitor {
   virtual void TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) = 0;
   virtual void RecordField(const char* name, const RecordAccess& rec) = 0;
   virtual void ListField(const char* name, const ListAccess& list) = 0;
+  // Reads like a text by default; a loader or checker overrides it to test the name.
+  virtual void AssetField(const char* name, std::string& value, const AssetKind& /*kind*/) {
+    Field(name, value);
+  }
 
   template <class T>
   void operator()(const char* name, T& value);
@@ -134,6 +147,12 @@ template <class T>
 struct HasFields<T, std::void_t<decltype(std::declval<T&>().Fields(std::declval<FieldVisitor&>()))>>
     : std::true_type {};
 
+template <class T, class = void>
+struct IsAssetName : std::false_type {};
+template <class T>
+struct IsAssetName<T, std::void_t<decltype(std::declval<T&>().AssetName()), decltype(T::Kind())>>
+    : std::true_type {};
+
 template <class E, class = void>
 struct HasEnumNames : std::false_type {};
 template <class E>
@@ -174,6 +193,8 @@ void FieldVisitor::operator()(const char* name, T& value) {
                       }
                     }};
     ListField(name, list);
+  } else if constexpr (IsAssetName<T>::value) {
+    AssetField(name, value.AssetName(), T::Kind());
   } else if constexpr (HasFields<T>::value) {
     RecordField(name, RecordAccess{[&value](FieldVisitor& v) { value.Fields(v); }});
   } else {
