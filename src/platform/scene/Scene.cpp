@@ -450,7 +450,7 @@ void Scene::Frame(double realDelta) {
     std::vector<DelayedDestroy> keep;
     std::vector<DelayedDestroy> due;
     for (const DelayedDestroy& d : delayedDestroy_) {
-      (clock_.time + 1e-9 >= d.due ? due : keep).push_back(d);
+      (clock_.time + 1e-6 >= d.due ? due : keep).push_back(d);
     }
     delayedDestroy_.swap(keep);
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());

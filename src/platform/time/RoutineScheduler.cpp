@@ -9,7 +9,8 @@
 namespace swathe {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-9;
+// Game code passes float seconds; allow for their rounding.
+constexpr double kTimeEpsilon = 1e-6;
 }
 
 void Routine::promise_type::unhandled_exception() noexcept {

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/base/Log.hpp"
+#include "platform/time/RoutineScheduler.hpp"
+#include "platform/scene/SceneTestSupport.hpp"
+
+namespace swathe {
+namespace {
+
+using test::Journal;
+using test::Recorder;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterTestComponents();
+    Journal().clear();
+    Log::ClearCapture();
+  }
+  // Journal entries of one label, in order.
+  static std::vector<std::string> Of(const std::string& label) {
+    std::vector<std::string> out;
+    for (const auto& e : Journal())
+      if (e.rfind(label + ".", 0) == 0) out.push_back(e.substr(label.size() + 1));
+    return out;
+  }
+  Scene scene;
+};
+
+Recorder* AddRecorder(GameObject* g, const std::string& label) {
+  auto* r = g->AddComponent<Recorder>();
+  r->label = label;
+  return r;
+}
+
+TEST_F(SceneTest, FrameOrderOfAFreshObject) {
+  GameObject* g = scene.CreateObject("g");
+  // Created active: the creation hooks run at once, with the label still default.
+  Journal().clear();
+  g->SetActive(false);
+  AddRecorder(g, "a");
+  g->SetActive(true);
+  scene.clock().fixedDeltaTime = 1.0f / 60.0f;
+  scene.Frame(kFrame);
+  EXPECT_EQ(Of("a"), (std::vector<std::string>{"Awake", "OnEnable", "Start", "FixedUpdate", "Update",
+                                               "LateUpdate"}));
+  scene.Frame(kFrame);
+  EXPECT_EQ(Of("a").size(), 9u);  // Start only once
+}
+
+// Makes a child object with a Recorder during its own Update, once.
+class Spawner : public Component {
+ public:
+  bool done = false;
+  void Update() override {
+    if (done) return;
+    done = true;
+    Journal().push_back("spawn");
+    GameObject* g = scene().CreateObject("spawned");
+    g->SetActive(false);
+    auto* r = g->AddComponent<Recorder>();
+    r->label = "s";
+    g->SetActive(true);
+  }
+};
+
+TEST_F(SceneTest, ObjectMadeDuringAFrameStartsBeforeItsFirstHook) {
+  scene.CreateObject("spawner")->AddComponent<Spawner>();
+  scene.Frame(kFrame);
+  // Made during Update: Awake/OnEnable at once, Start before the LateUpdate
+  // of the same frame, and no Update in the frame that made it.
+  std::vector<std::string> s = Of("s");
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0], "Awake");
+  EXPECT_EQ(s[1], "OnEnable");
+  EXPECT_EQ(s[2], "Start");
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Update"), 0);
+  scene.Frame(kFrame);
+  s = Of("s");
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Start"), 1);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Update"), 1);
+}
+
+TEST_F(SceneTest, InactiveObjectsWakeOnFirstActivation) {
+  GameObject* parent = scene.CreateObject("p");
+  parent->SetActive(false);
+  GameObject* child = scene.CreateObject("c", parent);
+  AddRecorder(child, "c");
+  EXPECT_TRUE(Of("c").empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  parent->SetActive(true);
+  EXPECT_EQ(Of("c"), (std::vector<std::string>{"Awake", "OnEnable"}));
+  parent->SetActive(false);
+  EXPECT_EQ(Of("c").back(), "OnDisable");
+  scene.Frame(kFrame);
+  EXPECT_EQ(Of("c").size(), 3u);  // an inactive object gets no Start or Update
+}
+
+TEST_F(SceneTest, DisabledComponentDefersStartUntilEnabled) {
+  GameObject* g = scene.CreateObject("g");
+  Recorder* r = AddRecorder(g, "r");
+  r->SetEnabled(false);
+  scene.Frame(kFrame);
+  const auto before = Of("r");
+  EXPECT_EQ(std::count(before.begin(), before.end(), "Start"), 0);
+  r->SetEnabled(true);
+  scene.Frame(kFrame);
+  const auto seq = Of("r");
+  EXPECT_EQ(std::count(seq.begin(), seq.end(), "Start"), 1);
+  EXPECT_EQ(std::count(seq.begin(), seq.end(), "Update"), 1);
+}
+
+TEST_F(SceneTest, HandlesReadEmptyAfterDestructionAtTheEndOfTheFrame) {
+  GameObject* g = scene.CreateObject("g");
+  GameObject* child = scene.CreateObject("child", g);
+  Recorder* r = AddRecorder(child, "r");
+  Ref<GameObject> hg(g), hc(child);
+  Ref<Recorder> hr(r);
+  scene.Destroy(g);
+  EXPECT_TRUE(hg);  // still there until the frame ends
+  EXPECT_TRUE(g->destroyPending());
+  scene.Frame(kFrame);
+  EXPECT_FALSE(hg);
+  EXPECT_FALSE(hc);
+  EXPECT_FALSE(hr);
+  EXPECT_EQ(hr.Get(), nullptr);
+  EXPECT_EQ(Of("r").back(), "OnDestroy");
+  EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+// Destroys another object from its Update and checks that object's handle later.
+class Killer : public Component {
+ public:
+  Ref<GameObject> victim;
+  int framesSeenEmpty = 0;
+  bool killed = false;
+  void Update() override {
+    if (!killed) {
+      killed = true;
+      scene().Destroy(victim.Get());
+      // Destruction waits for the end of the frame: the victim still reads valid here.
+      EXPECT_TRUE(victim);
+      return;
+    }
+    if (!victim) ++framesSeenEmpty;
+  }
+};
+
+TEST_F(SceneTest, HandlesReadEmptyInsideLaterHooks) {
+  GameObject* victim = scene.CreateObject("victim");
+  AddRecorder(victim, "v");
+  auto* k = scene.CreateObject("killer")->AddComponent<Killer>();
+  k->victim = victim;
+  scene.Frame(kFrame);
+  scene.Frame(kFrame);
+  scene.Frame(kFrame);
+  EXPECT_EQ(k->framesSeenEmpty, 2);
+  const auto v = Of("v");
+  // The victim ran its own hooks in the frame it was marked, then went away.
+  EXPECT_EQ(v.back(), "OnDestroy");
+  EXPECT_EQ(std::count(v.begin(), v.end(), "Update"), 1);
+}
+
+TEST_F(SceneTest, DelayedDestroyUsesGameTime) {
+  GameObject* g = scene.CreateObject("g");
+  Ref<GameObject> h(g);
+  scene.Destroy(g, 0.5f);
+  Time::SetTimeScale(0.5f);
+  for (int i = 0; i < 55; ++i) scene.Frame(kFrame);  // 0.458 s of game time
+  EXPECT_TRUE(h);
+  for (int i = 0; i < 10; ++i) scene.Frame(kFrame);
+  EXPECT_FALSE(h);
+  Time::SetTimeScale(1.0f);
+}
+
+TEST_F(SceneTest, ParentChangeKeepsTheWorldPose) {
+  GameObject* a = scene.CreateObject("a");
+  a->transform().SetPosition({10, 0, 0});
+  a->transform().SetRotation(EulerDegrees(0, 90, 0));
+  a->transform().SetLocalScale({2, 2, 2});
+  GameObject* b = scene.CreateObject("b");
+  b->transform().SetPosition({10, 0, 5});
+  b->SetParent(a, true);
+  const Vec3 p = b->transform().position();
+  EXPECT_NEAR(p.x, 10, 1e-4);
+  EXPECT_NEAR(p.z, 5, 1e-4);
+  EXPECT_NEAR(b->transform().lossyScale().x, 1, 1e-4);
+  // Local: 5 forward in world is 2.5 along the parent's -x (its +z points to +x).
+  EXPECT_NEAR(b->transform().localPosition().x, -2.5f, 1e-4);
+  b->SetParent(nullptr, false);
+  EXPECT_NEAR(b->transform().position().x, -2.5f, 1e-4);
+  EXPECT_EQ(b->parent(), nullptr);
+}
+
+TEST_F(SceneTest, ChildOrderFindAndLookups) {
+  GameObject* root = scene.CreateObject("root");
+  GameObject* x = scene.CreateObject("x", root);
+  GameObject* y = scene.CreateObject("y", root);
+  GameObject* deep = scene.CreateObject("deep", y);
+  AddRecorder(deep, "d");
+  EXPECT_EQ(root->child(0), x);
+  EXPECT_EQ(root->child(1), y);
+  y->SetSiblingIndex(0);
+  EXPECT_EQ(root->child(0), y);
+  EXPECT_EQ(root->FindChild("y/deep"), deep);
+  EXPECT_EQ(scene.Find("deep"), deep);
+  EXPECT_EQ(scene.Find("root/y/deep"), deep);
+  EXPECT_NE(root->GetComponentInChildren<Recorder>(), nullptr);
+  y->SetActive(false);
+  EXPECT_EQ(scene.Find("deep"), nullptr);  // only active objects are found
+  EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Recorder>(true), nullptr);
+  EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 1u);
+}
+
+// ---- routines and timers ----
+
+class Waiter : public Component {
+ public:
+  std::vector<std::string> log;
+  double resumedAt = -1;
+  double realResumedAt = -1;
+  Routine Wait() {
+    log.push_back("begin");
+    co_await WaitForSeconds(1.0);
+    resumedAt = Time::timeAsDouble();
+    log.push_back("after game second");
+    co_await WaitForSecondsRealtime(1.0);
+    realResumedAt = Time::realtimeSinceStartup();
+    log.push_back("after real second");
+    co_await NextFrame();
+    log.push_back("next frame");
+  }
+};
+
+TEST_F(SceneTest, RoutinesWaitGameTimeAndRealTimeUnderATimeScale) {
+  auto* w = scene.CreateObject("w")->AddComponent<Waiter>();
+  w->StartRoutine(w->Wait());
+  EXPECT_EQ(w->log, (std::vector<std::string>{"begin"}));  // runs to its first wait at once
+  Time::SetTimeScale(0.25f);
+  int frames = 0;
+  while (w->log.size() < 2 && frames < 1000) {
+    scene.Frame(kFrame);
+    ++frames;
+  }
+  // One game second at a quarter speed takes four real seconds.
+  EXPECT_NEAR(frames, 240, 1);
+  EXPECT_GE(w->resumedAt, 1.0 - 1e-6);
+  const double realStart = scene.clock().realTime;
+  frames = 0;
+  while (w->log.size() < 3 && frames < 1000) {
+    scene.Frame(kFrame);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 60, 1);  // real time ignores the scale
+  EXPECT_GE(w->realResumedAt, realStart + 1.0 - 1e-3);
+  scene.Frame(kFrame);
+  EXPECT_EQ(w->log.back(), "next frame");
+  Time::SetTimeScale(1.0f);
+}
+
+class Delayer : public Component {
+ public:
+  int fired = 0;
+};
+
+TEST_F(SceneTest, RoutinesEndWithTheirOwner) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, GameObject*)> act;
+  };
+  const Case cases[] = {
+      {"deactivated", [](Scene&, GameObject* g) { g->SetActive(false); }},
+      {"parent deactivated", [](Scene&, GameObject* g) { g->parent()->SetActive(false); }},
+      {"destroyed", [](Scene& s, GameObject* g) { s.Destroy(g); }},
+  };
+  for (const Case& c : cases) {
+    GameObject* parent = scene.CreateObject("p");
+    GameObject* g = scene.CreateObject("g", parent);
+    auto* d = g->AddComponent<Delayer>();
+    Ref<Delayer> ref(d);
+    d->DelayActoin(0.5f, [ref] { ref->fired++; });
+    for (int i = 0; i < 10; ++i) scene.Frame(kFrame);
+    c.act(scene, g);
+    for (int i = 0; i < 60; ++i) scene.Frame(kFrame);
+    if (ref) {
+      EXPECT_EQ(ref->fired, 0) << c.name;
+      g->SetActive(true);
+      parent->SetActive(true);
+      for (int i = 0; i < 60; ++i) scene.Frame(kFrame);
+      EXPECT_EQ(ref->fired, 0) << c.name << ": a stopped routine stays stopped";
+    }
+    scene.Destroy(parent);
+    scene.Frame(kFrame);
+  }
+  EXPECT_EQ(scene.routines().RunningCount(), 0u);
+}
+
+TEST_F(SceneTest, DelayActoinFiresOnceAfterItsTime) {
+  auto* d = scene.CreateObject("g")->AddComponent<Delayer>();
+  d->DelayActoin(0.8f, [d] { d->fired++; });
+  int frames = 0;
+  while (d->fired == 0 && frames < 200) {
+    scene.Frame(kFrame);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 48);  // 0.8 s at 60 frames per second
+  for (int i = 0; i < 100; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(d->fired, 1);
+}
+
+class SelfStopper : public Component {
+ public:
+  int after = 0;
+  Routine Run() {
+    co_await NextFrame();
+    gameObject()->SetActive(false);  // ends this very routine
+    ++after;
+    co_await NextFrame();
+    ++after;
+  }
+};
+
+TEST_F(SceneTest, ARoutineThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
+  auto* s = scene.CreateObject("g")->AddComponent<SelfStopper>();
+  s->StartRoutine(s->Run());
+  for (int i = 0; i < 5; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(s->after, 1);
+  EXPECT_EQ(scene.routines().RunningCount(), 0u);
+}
+
+TEST_F(SceneTest, NamedTimersRepeatAndCancelByName) {
+  auto* d = scene.CreateObject("g")->AddComponent<Delayer>();
+  int a = 0, b = 0;
+  d->InvokeRepeating("a", 0.5f, 0.25f, [&] { ++a; });
+  d->InvokeRepeating("b", 0.0f, 1.0f, [&] { ++b; });
+  EXPECT_TRUE(d->IsInvoking("a"));
+  for (int i = 0; i < 60; ++i) scene.Frame(kFrame);  // 1 s
+  EXPECT_EQ(a, 3);  // 0.5, 0.75, 1.0
+  d->CancelInvoke("a");
+  EXPECT_FALSE(d->IsInvoking("a"));
+  for (int i = 0; i < 60; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 3);  // at 0, 1 and 2 s
+}
+
+TEST_F(SceneTest, PhysicsStepCountFollowsScaledTime) {
+  scene.clock().fixedDeltaTime = 0.02f;
+  int steps = 0;
+  class StepCounter : public Component {
+   public:
+    int* steps = nullptr;
+    void FixedUpdate() override { ++*steps; }
+  };
+  scene.CreateObject("c")->AddComponent<StepCounter>()->steps = &steps;
+  for (int i = 0; i < 60; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(steps, 50);
+  steps = 0;
+  Time::SetTimeScale(0.2f);
+  for (int i = 0; i < 60; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(steps, 10);  // slow motion: fewer steps per real second, same step length
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+  Time::SetTimeScale(1.0f);
+}
+
+}  // namespace
+}  // namespace swathe

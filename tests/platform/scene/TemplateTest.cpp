@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/scene/SceneTestSupport.hpp"
+#include "support/TempDir.hpp"
+
+namespace swathe {
+namespace {
+
+// A component with one field of every kind the loader reads.
+class Sample : public Component {
+ public:
+  enum class Kind { Grass, Flower, Rice };
+  struct Record {
+    std::string id = "001";
+    int count = 1;
+    void Fields(FieldVisitor& v) {
+      v("id", id);
+      v("count", count);
+    }
+  };
+  int number = 0;
+  float speed = 0;
+  bool flag = false;
+  std::string text;
+  Vec3 offset{0, 0, 0};
+  Color color;
+  LayerMask mask;
+  Kind kind = Kind::Grass;
+  Ref<GameObject> node;
+  Ref<test::Recorder> recorder;
+  TemplateOf<GameObject> prefab;
+  std::vector<Record> records;
+  std::vector<float> values;
+
+  void Fields(FieldVisitor& v) override {
+    v("number", number);
+    v("speed", speed);
+    v("flag", flag);
+    v("text", text);
+    v("offset", offset);
+    v("color", color);
+    v("mask", mask);
+    v("kind", kind);
+    v("node", node);
+    v("recorder", recorder);
+    v("prefab", prefab);
+    v("records", records);
+    v("values", values);
+  }
+};
+
+}  // namespace
+
+template <>
+struct EnumNames<Sample::Kind> {
+  static constexpr const char* names[] = {"Grass", "Flower", "Rice"};
+};
+
+namespace {
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterTestComponents();
+    ComponentRegistry::Register<Sample>("Sample");
+    lib.SetLayers({"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane"});
+  }
+  TemplateLibrary lib;
+  Scene scene;
+};
+
+TEST_F(TemplateTest, FieldsOfEveryKindLoadAndReferencesResolvePerInstance) {
+  ASSERT_FALSE(lib.AddTemplateText("Bit", R"({"components": [{"type": "Recorder"}]})", "bit.json"));
+  auto err = lib.AddTemplateText("Thing", R"({
+    "name": "Thing", "tag": "Player", "layer": "Plane",
+    "components": [{"type": "Sample", "number": 3, "speed": 2.5, "flag": true, "text": "hi",
+      "offset": [1, 2, 3], "color": "#ff000080", "mask": ["Plane", "Water"], "kind": "Rice",
+      "node": "Body/Gears", "recorder": "Body", "prefab": "Bit",
+      "records": [{"id": "002", "count": 4}, {"id": "003"}], "values": [0.5, 1]}],
+    "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "body"}],
+                  "children": [{"name": "Gears", "position": [0, 1, 0]}]}]
+  })", "thing.json");
+  ASSERT_FALSE(err) << err->ToString();
+  ASSERT_FALSE(lib.Link());
+  const TemplateDef* def = lib.Find("Thing");
+  ASSERT_NE(def, nullptr);
+
+  GameObject* a = scene.Instantiate(*def);
+  GameObject* b = scene.Instantiate(*def);
+  auto* sa = a->GetComponent<Sample>();
+  auto* sb = b->GetComponent<Sample>();
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(a->tag(), "Player");
+  EXPECT_EQ(a->layer(), 8);
+  EXPECT_EQ(sa->number, 3);
+  EXPECT_FLOAT_EQ(sa->speed, 2.5f);
+  EXPECT_TRUE(sa->flag);
+  EXPECT_EQ(sa->text, "hi");
+  EXPECT_EQ(sa->offset, Vec3(1, 2, 3));
+  EXPECT_FLOAT_EQ(sa->color.r, 1.0f);
+  EXPECT_NEAR(sa->color.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(sa->mask.bits, (1u << 8) | (1u << 4));
+  EXPECT_EQ(sa->kind, Sample::Kind::Rice);
+  ASSERT_EQ(sa->records.size(), 2u);
+  EXPECT_EQ(sa->records[0].count, 4);
+  EXPECT_EQ(sa->records[1].id, "003");
+  EXPECT_EQ(sa->records[1].count, 1);  // defaults stay
+  EXPECT_EQ(sa->values, (std::vector<float>{0.5f, 1.0f}));
+  // References point into each instance's own tree.
+  EXPECT_EQ(sa->node.Get(), a->FindChild("Body/Gears"));
+  EXPECT_EQ(sb->node.Get(), b->FindChild("Body/Gears"));
+  EXPECT_NE(sa->node.Get(), sb->node.Get());
+  ASSERT_TRUE(sa->recorder);
+  EXPECT_EQ(sa->recorder->label, "body");
+  EXPECT_EQ(sa->recorder->gameObject(), a->FindChild("Body"));
+  ASSERT_TRUE(sa->prefab);
+  GameObject* bit = Instantiate(scene, sa->prefab);
+  EXPECT_EQ(bit->name(), "Bit");
+  EXPECT_NE(bit->GetComponent<test::Recorder>(), nullptr);
+}
+
+TEST_F(TemplateTest, RepeatFormMakesARowOrGrid) {
+  auto err = lib.AddTemplateText("Row", R"({
+    "children": [
+      {"name": "Crop", "position": [1, 0, 0], "repeat": {"count": [3, 1, 2], "step": [2, 0, 5]},
+       "components": [{"type": "Recorder"}], "children": [{"name": "Leaf"}]},
+      {"name": "End"}
+    ]})", "row.json");
+  ASSERT_FALSE(err) << err->ToString();
+  ASSERT_FALSE(lib.Link());
+  GameObject* row = scene.Instantiate(*lib.Find("Row"));
+  ASSERT_EQ(row->childCount(), 7u);
+  EXPECT_EQ(lib.Find("Row")->RootChildCount(), 7u);
+  const Vec3 expected[] = {{1, 0, 0}, {3, 0, 0}, {5, 0, 0}, {1, 0, 5}, {3, 0, 5}, {5, 0, 5}};
+  for (size_t i = 0; i < 6; ++i) {
+    GameObject* c = row->child(i);
+    EXPECT_EQ(c->name(), "Crop");
+    EXPECT_EQ(c->transform().localPosition(), expected[i]) << i;
+    EXPECT_EQ(c->childCount(), 1u);
+    EXPECT_NE(c->GetComponent<test::Recorder>(), nullptr);
+  }
+  EXPECT_EQ(row->child(6)->name(), "End");
+}
+
+TEST_F(TemplateTest, NestedTemplateEntriesOverrideTheRoot) {
+  ASSERT_FALSE(lib.AddTemplateText("Grass", R"({"tag": "Crop", "scale": [2, 2, 2],
+      "components": [{"type": "Recorder", "label": "g"}], "children": [{"name": "Blade"}]})",
+                                   "grass.json"));
+  ASSERT_FALSE(lib.AddTemplateText("Field", R"({"children": [
+      {"template": "Grass", "position": [0, 0, 3]},
+      {"template": "Grass", "name": "Other", "tag": "X", "active": false}]})", "field.json"));
+  ASSERT_FALSE(lib.Link());
+  GameObject* f = scene.Instantiate(*lib.Find("Field"));
+  ASSERT_EQ(f->childCount(), 2u);
+  GameObject* g0 = f->child(0);
+  EXPECT_EQ(g0->name(), "Grass");
+  EXPECT_EQ(g0->tag(), "Crop");
+  EXPECT_EQ(g0->transform().localPosition(), Vec3(0, 0, 3));
+  EXPECT_EQ(g0->transform().localScale(), Vec3(2, 2, 2));
+  EXPECT_NE(g0->FindChild("Blade"), nullptr);
+  GameObject* g1 = f->child(1);
+  EXPECT_EQ(g1->name(), "Other");
+  EXPECT_EQ(g1->tag(), "X");
+  EXPECT_FALSE(g1->activeSelf());
+}
+
+struct BadCase {
+  const char* label;
+  const char* json;
+  const char* where;    // expected place in the file
+  const char* message;  // expected part of the message
+};
+
+TEST_F(TemplateTest, LoadErrorsNameTheFileAndThePlace) {
+  const BadCase cases[] = {
+      {"unknown component", R"({"components": [{"type": "Nope"}]})", "/components/0/type",
+       "unknown component \"Nope\""},
+      {"unknown field", R"({"components": [{"type": "Sample", "nubmer": 1}]})",
+       "/components/0/nubmer", "unknown field"},
+      {"wrong type", R"({"components": [{"type": "Sample", "number": "three"}]})",
+       "/components/0/number", "expected an integer, found a text"},
+      {"fraction for an integer", R"({"components": [{"type": "Sample", "number": 1.5}]})",
+       "/components/0/number", "expected an integer"},
+      {"short vector", R"({"components": [{"type": "Sample", "offset": [1, 2]}]})",
+       "/components/0/offset", "list of 3 numbers"},
+      {"dangling path", R"({"components": [{"type": "Sample", "node": "Body/Nothing"}],
+                           "children": [{"name": "Body"}]})",
+       "/components/0/node", "points at nothing"},
+      {"path to the wrong kind", R"({"components": [{"type": "Sample", "recorder": "Body"}],
+                                   "children": [{"name": "Body"}]})",
+       "/components/0/recorder", "has no test::Recorder"},
+      {"missing template", R"({"components": [{"type": "Sample", "prefab": "Ghost"}]})",
+       "/components/0/prefab", "no template named \"Ghost\""},
+      {"missing nested template", R"({"children": [{"template": "Ghost"}]})",
+       "/children/0/template", "no template named \"Ghost\""},
+      {"unknown enum value", R"({"components": [{"type": "Sample", "kind": "Cactus"}]})",
+       "/components/0/kind", "unknown value \"Cactus\""},
+      {"unknown layer", R"({"layer": "Lava"})", "/layer", "no layer named \"Lava\""},
+      {"unknown object key", R"({"children": [{"name": "a", "postion": [0, 0, 0]}]})",
+       "/children/0/postion", "unknown key"},
+      {"bad record field", R"({"components": [{"type": "Sample", "records": [{"id": 7}]}]})",
+       "/components/0/records/0/id", "expected a text"},
+      {"bad repeat", R"({"children": [{"name": "a", "repeat": {"count": "many"}}]})",
+       "/children/0/repeat/count", "whole number"},
+  };
+  for (const BadCase& c : cases) {
+    TemplateLibrary l;
+    std::optional<LoadError> err = l.AddTemplateText("T", c.json, "bad.json");
+    if (!err) err = l.Link();
+    ASSERT_TRUE(err) << c.label;
+    EXPECT_EQ(err->file, "bad.json") << c.label;
+    EXPECT_EQ(err->where, c.where) << c.label;
+    EXPECT_NE(err->message.find(c.message), std::string::npos) << c.label << ": " << err->message;
+  }
+}
+
+TEST_F(TemplateTest, BrokenJsonAndSelfNestingAreErrors) {
+  TemplateLibrary l;
+  auto err = l.AddTemplateText("T", "{\"name\": ", "t.json");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("not valid JSON"), std::string::npos);
+  TemplateLibrary loop;
+  ASSERT_FALSE(loop.AddTemplateText("A", R"({"children": [{"template": "B"}]})", "a.json"));
+  ASSERT_FALSE(loop.AddTemplateText("B", R"({"children": [{"template": "A"}]})", "b.json"));
+  err = loop.Link();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("contains itself"), std::string::npos);
+}
+
+TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "templates" / "crops");
+  std::ofstream(dir / "scene.json") << R"({
+    "settings": {"physicsStep": 0.0166667, "layers": ["Default", "Plane"]},
+    "objects": [{"name": "Manager", "components": [{"type": "Sample", "prefab": "Grass",
+                  "node": "World/Ground"}]},
+                {"name": "World", "children": [{"name": "Ground", "layer": "Plane"}]}]})";
+  std::ofstream(dir.path() / "templates" / "crops" / "Grass.json")
+      << R"({"components": [{"type": "Recorder"}]})";
+  TemplateLibrary l;
+  auto err = l.LoadDirectory(dir.path());
+  ASSERT_FALSE(err) << err->ToString();
+  EXPECT_NEAR(l.sceneSettings().physicsStep, 1 / 60.0f, 1e-5);
+  scene.ApplySettings(l.sceneSettings());
+  scene.Load(*l.scene());
+  GameObject* m = scene.Find("Manager");
+  ASSERT_NE(m, nullptr);
+  auto* s = m->GetComponent<Sample>();
+  EXPECT_EQ(s->node.Get(), scene.Find("World/Ground"));
+  EXPECT_EQ(s->node->layer(), 1);
+  EXPECT_EQ(s->prefab.name(), "Grass");
+
+  std::ofstream(dir.path() / "templates" / "Bad.json") << R"({"components": [{"type": "Sample", "speed": true}]})";
+  TemplateLibrary l2;
+  err = l2.LoadDirectory(dir.path());
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->ToString().find("Bad.json: at /components/0/speed: expected a number"),
+            std::string::npos)
+      << err->ToString();
+}
+
+}  // namespace
+}  // namespace swathe
