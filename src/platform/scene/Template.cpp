@@ -27,7 +27,7 @@ size_t TemplateDef::RootChildCount() const {
 
 // Checks that can only run once every template is known.
 struct TemplateLibrary::Pending {
-  enum Kind { kTemplateName, kNested, kRefTarget } kind;
+  enum Kind { kTemplateName, kNested, kRefTarget, kAsset } kind;
   std::string file;
   std::string where;
   // kTemplateName
@@ -37,6 +37,8 @@ struct TemplateLibrary::Pending {
   // kNested and kRefTarget
   TemplateDef* def = nullptr;
   size_t objectIndex = 0;
+  // kAsset
+  const AssetKind* asset = nullptr;
 };
 
 namespace {
@@ -223,6 +225,7 @@ class JsonFieldReader final : public FieldVisitor {
       v = static_cast<int>(x);
     }
   }
+  void AssetField(const char* name, std::string& value, const AssetKind& kind) override;
   void RefField(const char* name, RefBase& ref, const RefType& type) override;
   void TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) override;
   void RecordField(const char* name, const RecordAccess& rec) override {
@@ -559,6 +562,22 @@ void JsonFieldReader::RefField(const char* name, RefBase& ref, const RefType& ty
   }
 }
 
+void JsonFieldReader::AssetField(const char* name, std::string& value, const AssetKind& kind) {
+  const json* j = Lookup(name);
+  if (!j) return;
+  if (!j->is_string()) Mismatch(name, *j, "a name");
+  value = j->get<std::string>();
+  if (value.empty() || !kind.exists) return;
+  // Checked at link time, once every kind of asset has been loaded.
+  auto p = std::make_unique<TemplateLibrary::Pending>();
+  p->kind = TemplateLibrary::Pending::kAsset;
+  p->file = File();
+  p->where = Where(name);
+  p->name = value;
+  p->asset = &kind;
+  parser_.AddPending(std::move(p));
+}
+
 void JsonFieldReader::TemplateField(const char* name, TemplateRefBase& ref, const RefType& type) {
   const json* j = Lookup(name);
   if (!j) return;
@@ -725,6 +744,10 @@ std::optional<LoadError> TemplateLibrary::Link() {
                              " on its root"};
       }
       p->ref->Set(t, p->name);
+    } else if (p->kind == Pending::kAsset) {
+      if (!p->asset->exists(p->name))
+        return LoadError{p->file, p->where,
+                         std::string("no ") + p->asset->what + " named \"" + p->name + "\""};
     } else if (p->kind == Pending::kRefTarget) {
       if (!HasTarget(EffectiveObject(*p->def, p->objectIndex), *p->type)) {
         return LoadError{p->file, p->where,
