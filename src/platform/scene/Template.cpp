@@ -635,6 +635,15 @@ bool HasTarget(const ObjectDef& o, const RefType& type) {
 TemplateLibrary::TemplateLibrary() = default;
 TemplateLibrary::~TemplateLibrary() = default;
 
+void TemplateLibrary::Clear() {
+  pending_.clear();
+  scene_.reset();
+  templates_.clear();
+  layers_.clear();
+  settings_ = SceneSettings();
+  settingsSeen_ = false;
+}
+
 TemplateLibrary& TemplateLibrary::Main() {
   static TemplateLibrary lib;
   return lib;

@@ -115,6 +115,9 @@ class TemplateLibrary {
   // Loads <dir>/scene.json and every .json under <dir>/templates and <dir>/ui.
   std::optional<LoadError> LoadDirectory(const std::filesystem::path& dir);
 
+  // Forgets every template and the scene. No scene built from them may remain.
+  void Clear();
+
   // The library the game runs on.
   static TemplateLibrary& Main();
 

@@ -1,0 +1,74 @@
+#include <filesystem>
+
+#include "app/App.hpp"
+#include "app/Components.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/store/Store.hpp"
+
+namespace swathe {
+
+namespace {
+
+std::filesystem::path AssetsDir(const Options& o) {
+  if (!o.assetsDir.empty()) return o.assetsDir;
+  // Next to the executable's install first, then the source tree it was built from.
+  return std::filesystem::path(SWATHE_DEFAULT_ASSETS);
+}
+
+}  // namespace
+
+Game::~Game() {
+  scene_.reset();
+  Log::CloseFile();
+}
+
+std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
+  std::unique_ptr<Game> game(new Game());
+  game->options_ = options;
+  Random::InitState(options.seed);
+
+  // Progress store and log file live in the data directory.
+  const std::filesystem::path dataDir =
+      options.dataDir.empty() ? Store::DefaultDataDir() : options.dataDir;
+  StoreOpenResult opened = Store::Open(dataDir);
+  if (!opened.store) {
+    error = "cannot open the progress store: " + opened.error;
+    return nullptr;
+  }
+  Store::SetMain(std::move(opened.store));
+  if (!Log::OpenFile(dataDir / "swathe.log")) {
+    error = "cannot write the log file " + (dataDir / "swathe.log").string();
+    return nullptr;
+  }
+
+  RegisterAllComponents();
+  const std::filesystem::path assets = AssetsDir(options);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(assets, ec)) {
+    error = "no assets folder at " + assets.string();
+    return nullptr;
+  }
+  if (auto err = LoadAssetData(assets)) {
+    error = *err;
+    return nullptr;
+  }
+  TemplateLibrary& lib = TemplateLibrary::Main();
+  lib.Clear();
+  if (auto err = lib.LoadDirectory(assets)) {
+    error = "bad game data: " + err->ToString();
+    return nullptr;
+  }
+
+  game->scene_ = std::make_unique<Scene>();
+  game->scene_->ApplySettings(lib.sceneSettings());
+  AddEngineSystems(*game->scene_);
+  game->scene_->Load(*lib.scene());
+  return game;
+}
+
+void Game::Frame(double realDelta) { scene_->Frame(realDelta); }
+
+}  // namespace swathe

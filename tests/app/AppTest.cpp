@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/App.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/store/Store.hpp"
+#include "support/TempDir.hpp"
+
+namespace swathe {
+namespace {
+
+struct ArgCase {
+  std::vector<const char*> args;
+  bool ok;
+  const char* errorPart;  // for failures
+};
+
+TEST(CommandLine, FlagsAndBadValues) {
+  const ArgCase cases[] = {
+      {{"swathe"}, true, ""},
+      {{"swathe", "--headless", "--frames", "10", "--seed", "7", "--data-dir", "/tmp/x"}, true, ""},
+      {{"swathe", "--screenshot", "a.png", "--frames", "3"}, true, ""},
+      {{"swathe", "--headless", "--seconds", "2.5"}, true, ""},
+      {{"swathe", "--bogus"}, false, "unknown option \"--bogus\""},
+      {{"swathe", "--frames"}, false, "--frames needs a value"},
+      {{"swathe", "--frames", "ten"}, false, "whole number"},
+      {{"swathe", "--frames", "0"}, false, "whole number"},
+      {{"swathe", "--frames", "12x"}, false, "whole number"},
+      {{"swathe", "--seed", "-1"}, false, "--seed"},
+      {{"swathe", "--seconds", "-3"}, false, "positive number"},
+      {{"swathe", "--seconds", "nan"}, false, "positive number"},
+      {{"swathe", "--headless", "--frames", "5", "--seconds", "1"}, false, "not both"},
+      {{"swathe", "--headless", "--screenshot", "a.png"}, false, "cannot be combined"},
+  };
+  for (const ArgCase& c : cases) {
+    Options o;
+    std::string error;
+    const bool ok = ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), o, error);
+    EXPECT_EQ(ok, c.ok) << c.args.back() << " " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+  }
+  Options o;
+  std::string error;
+  const char* args[] = {"swathe", "--headless", "--frames", "10", "--seed", "7"};
+  ASSERT_TRUE(ParseCommandLine(6, args, o, error));
+  EXPECT_EQ(o.mode, RunMode::Headless);
+  EXPECT_EQ(o.frames, 10);
+  EXPECT_EQ(o.seed, 7u);
+  const char* shot[] = {"swathe", "--screenshot", "out.png"};
+  ASSERT_TRUE(ParseCommandLine(3, shot, o, error));
+  EXPECT_EQ(o.mode, RunMode::Screenshot);
+  EXPECT_EQ(o.screenshot, "out.png");
+}
+
+class BootTest : public ::testing::Test {
+ protected:
+  void WriteScene(const std::string& text) {
+    std::filesystem::create_directories(assets.path() / "templates");
+    std::ofstream(assets / "scene.json") << text;
+  }
+  Options MakeOptions() {
+    Options o;
+    o.mode = RunMode::Headless;
+    o.frames = 30;
+    o.dataDir = data.path();
+    o.assetsDir = assets.path();
+    return o;
+  }
+  test::TempDir assets;
+  test::TempDir data;
+};
+
+TEST_F(BootTest, HeadlessRunsTheLaunchSceneAndKeepsALogFile) {
+  WriteScene(R"({"settings": {"layers": ["Default"]}, "objects": [{"name": "World"}]})");
+  std::string error;
+  auto game = Game::Boot(MakeOptions(), error);
+  ASSERT_TRUE(game) << error;
+  EXPECT_NE(game->scene().Find("World"), nullptr);
+  for (int i = 0; i < 60; ++i) game->Frame(1.0 / 60);
+  EXPECT_EQ(game->scene().clock().frameCount, 60u);
+  Log::Info("a line for the file");
+  game.reset();
+  std::ifstream log(data / "swathe.log");
+  std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("a line for the file"), std::string::npos);
+  EXPECT_EQ(RunHeadless(MakeOptions()), 0);
+  Store::SetMain(nullptr);
+}
+
+TEST_F(BootTest, BadDataStopsTheLaunchWithOneMessageAndExitCode2) {
+  WriteScene(R"({"objects": [{"name": "World", "components": [{"type": "NoSuchThing"}]}]})");
+  std::string error;
+  EXPECT_FALSE(Game::Boot(MakeOptions(), error));
+  EXPECT_NE(error.find("scene.json: at /objects/0/components/0/type: unknown component"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(RunHeadless(MakeOptions()), 2);
+
+  Options noAssets = MakeOptions();
+  noAssets.assetsDir = assets.path() / "missing";
+  EXPECT_FALSE(Game::Boot(noAssets, error));
+  EXPECT_NE(error.find("no assets folder"), std::string::npos);
+  Store::SetMain(nullptr);
+}
+
+}  // namespace
+}  // namespace swathe
