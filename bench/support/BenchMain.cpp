@@ -34,8 +34,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.skipped) continue;
-      const std::string name = run.run_name.function_name + run.run_name.args;
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       const double iters = static_cast<double>(std::max<benchmark::IterationCount>(run.iterations, 1));
       const double seconds = run.real_accumulated_time / iters;
       samples_[name]["" ].push_back(seconds);
@@ -86,8 +87,10 @@ int main(int argc, char** argv) {
   for (char* a : args) hasReps |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
   static char reps[] = "--benchmark_repetitions=5";
   static char noAgg[] = "--benchmark_report_aggregates_only=false";
+  static char noColor[] = "--benchmark_color=false";
   if (!hasReps) args.push_back(reps);
   args.push_back(noAgg);
+  args.push_back(noColor);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   CollectingReporter reporter;
