@@ -61,6 +61,9 @@ class Component : public Entity {
 
   // Field declaration; derived classes call their base's Fields first.
   virtual void Fields(FieldVisitor&) {}
+  // Checks that the loaded field values make sense together (for example, no
+  // two records with one id). A non-empty answer fails the load with that text.
+  virtual std::string CheckData() const { return {}; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -138,7 +141,8 @@ constexpr uint32_t HookMaskOf() {
 template <class T>
 const RefType& RefTypeFor() {
   if constexpr (std::is_same_v<T, GameObject>) {
-    static const RefType type{&typeid(GameObject), nullptr};
+    // GameObject may be incomplete here; a reference to an object needs no type test.
+    static const RefType type{nullptr, nullptr};
     return type;
   } else {
     static_assert(std::is_base_of_v<Component, T>, "Ref fields point at objects or components");

@@ -41,7 +41,7 @@ struct LayerMask {
 // isTarget is null when the reference points at the object itself; otherwise
 // the reference points at the first component of the object that passes it.
 struct RefType {
-  const std::type_info* type;
+  const std::type_info* type;  // null for a reference to the object itself
   bool (*isTarget)(const Component& c);
 };
 

@@ -26,7 +26,12 @@ class ComponentRegistry {
   template <class T>
   static void Register(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
-    Add(Entry{std::move(name), &typeid(T), [] { return std::unique_ptr<Component>(new T()); },
+    Add(Entry{std::move(name), &typeid(T),
+              [] {
+                std::unique_ptr<Component> c(new T());
+                c->SetHookMask(HookMaskOf<T>());
+                return c;
+              },
               [](const Component& c) {
                 return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
               },

@@ -487,6 +487,7 @@ class Parser {
         JsonFieldReader reader(*this, cj, where, false);
         proto->Fields(reader);
         reader.CheckUnused({"type"});
+        if (std::string bad = proto->CheckData(); !bad.empty()) Throw(file(), where, bad);
         def_.objects[i].prototypes.push_back(std::move(proto));
       }
     }

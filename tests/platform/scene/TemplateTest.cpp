@@ -121,6 +121,17 @@ TEST_F(TemplateTest, FieldsOfEveryKindLoadAndReferencesResolvePerInstance) {
   EXPECT_NE(bit->GetComponent<test::Recorder>(), nullptr);
 }
 
+TEST_F(TemplateTest, ComponentsMadeFromTemplatesGetEveryHook) {
+  ASSERT_FALSE(lib.AddTemplateText("R", R"({"components": [{"type": "Recorder", "label": "t"}]})",
+                                   "r.json"));
+  ASSERT_FALSE(lib.Link());
+  test::Journal().clear();
+  scene.Instantiate(*lib.Find("R"));
+  scene.Frame(1.0 / 60);
+  EXPECT_EQ(test::Journal(), (std::vector<std::string>{"t.Awake", "t.OnEnable", "t.Start",
+                                                       "t.Update", "t.LateUpdate"}));
+}
+
 TEST_F(TemplateTest, RepeatFormMakesARowOrGrid) {
   auto err = lib.AddTemplateText("Row", R"({
     "children": [

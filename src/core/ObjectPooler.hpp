@@ -1,0 +1,63 @@
+// ObjectPooler: named pools of reusable objects. At launch it makes one pool
+// every 0.05 s of game time, behind the loading cover, then fires its
+// completion callback once. An object is free while its own active flag is off.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+struct PoolTemplate {
+  std::string Name;
+  int SpwanNum = 2;
+  TemplateOf<GameObject> Prefab;
+
+  void Fields(FieldVisitor& v) {
+    v("Name", Name);
+    v("SpwanNum", SpwanNum);
+    v("Prefab", Prefab);
+  }
+};
+
+struct PoolType {
+  TemplateOf<GameObject> prefab;
+  std::vector<Ref<GameObject>> listGameObjects;  // every object the pool made, in order
+};
+
+class ObjectPooler : public Component {
+ public:
+  static ObjectPooler* instance;
+  // Invoked once when every pool exists; set by the game manager.
+  static std::function<void()> LoadAsnyPoolCallback;
+
+  std::vector<PoolTemplate> PooledObjects;
+
+  void Fields(FieldVisitor& v) override { v("PooledObjects", PooledObjects); }
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  Routine LoadAsnyPool();
+  void InitPoolTemplate(const std::string& poolKey, const TemplateOf<GameObject>& prefab,
+                        int initialSize);
+  GameObject* GetPooledGameObject(const std::string& poolKey);
+  GameObject* GetPooledGameObject(const std::string& poolKey, const Vec3& position,
+                                  const Quat& rotation);
+  void DestroyGameObject(GameObject* go);
+  void DestroyGameObjectByPoolName(const std::string& poolKey);
+
+  // For tests and tools.
+  const PoolType* FindPool(const std::string& poolKey) const;
+
+ private:
+  GameObject* Take(const std::string& poolKey, const Vec3* position, const Quat* rotation);
+  std::unordered_map<std::string, PoolType> dictionaryPool;
+};
+
+}  // namespace swathe

@@ -1,0 +1,37 @@
+// PrefabManager: the templates the game makes at run time and the cutter
+// records, plus the way to the pooled cut effects and the pools' release.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/KnifeData.hpp"
+#include "platform/scene/Component.hpp"
+
+namespace swathe {
+
+class PrefabManager : public Component {
+ public:
+  static PrefabManager* Instance;
+
+  std::vector<KnifeData> cutterDatas;
+  TemplateOf<GameObject> effectHurt;
+
+  void Fields(FieldVisitor& v) override {
+    v("cutterDatas", cutterDatas);
+    v("effectHurt", effectHurt);
+  }
+  // Cutter ids must be unique: the progress tables are keyed by them.
+  std::string CheckData() const override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  // The cutterPrefab of the last record with this id, or none.
+  const TemplateOf<GameObject>* GetCutterPrefabByID(const std::string& id) const;
+  // The cutterPrefab of record number `id`, or none when out of range.
+  const TemplateOf<GameObject>* GetPlayerPrefabByID(int id) const;
+  // Hands an object back to the pools (deactivated, parked under the pool node).
+  void RecyclePoolObj(GameObject* obj);
+};
+
+}  // namespace swathe
