@@ -1,0 +1,50 @@
+#include "vehicles/TouchEvent.hpp"
+
+#include "platform/base/Log.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/time/Time.hpp"
+
+namespace swathe {
+
+void TouchEvent::Update() {
+  if (Input::touchCount() != 1) return;
+  const Touch touch = Input::GetTouch(0);
+  switch (touch.phase) {
+    case TouchPhase::Began:
+      lastPos = currentPos = touch.position;
+      timer = 0;
+      Log::Info("Click begin && Drag begin");
+      break;
+    case TouchPhase::Moved:
+      currentPos = touch.position;
+      timer += Time::deltaTime();
+      if (timer > offsetTime) {
+        if (currentPos.x < lastPos.x) {
+          // A move in the direction already held keeps the reference point.
+          if (currentVector == slideVector::left) return;
+          currentVector = slideVector::left;
+          MoveDirection = -1;
+          Log::Info("Turn left");
+        }
+        if (currentPos.x > lastPos.x) {
+          if (currentVector == slideVector::right) return;
+          currentVector = slideVector::right;
+          MoveDirection = 1;
+          Log::Info("Turn right");
+        }
+        lastPos = currentPos;
+        timer = 0;
+      }
+      break;
+    case TouchPhase::Ended:
+      MoveDirection = 0;
+      currentVector = slideVector::nullVector;
+      Log::Info("Click over && Drag over");
+      break;
+    case TouchPhase::Stationary:
+    case TouchPhase::Canceled:
+      break;
+  }
+}
+
+}  // namespace swathe
