@@ -1,0 +1,170 @@
+// The windowed runner: a resizable, high-DPI 1280x720 window running the
+// launch scene at the target frame rate (vsync off, a sleeping frame
+// limiter). F11 or Alt+Enter toggles fullscreen. Losing focus, or P/Escape,
+// pauses at the runner: no frames run, so game time and game state stand
+// still, while the last frame is drawn again under a "Paused" overlay; focus
+// or the key resumes. Depends on SDL2, the render module and input.
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/App.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/render/PauseOverlay.hpp"
+#include "platform/render/RenderContext.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/time/Time.hpp"
+
+namespace swathe {
+namespace {
+
+const char* kNoDisplay =
+    "swathe: no display to open a window on.\n"
+    "  Run the game without a window:  swathe --headless [--frames N | --seconds S]\n"
+    "  Or render a picture of it:      swathe --screenshot FILE.png [--frames N]\n";
+
+// SDL falls back to its offscreen driver when there is no display; a window
+// there is invisible, so the run would go on unseen. Only a driver asked for
+// by name (tests drive the runner that way) counts as a display then.
+bool HasVisibleDriver() {
+  const std::string driver = CurrentVideoDriver();
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && driver == asked;
+}
+
+void PublishSize(RenderContext& ctx) {
+  ctx.UpdateScreen();
+  Input::SetScreenSize(Screen::width(), Screen::height());
+}
+
+}  // namespace
+
+int RunWindowed(const Options& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || !HasVisibleDriver()) {
+    std::fputs(kNoDisplay, stderr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return 2;
+  }
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  std::string error;
+  ContextOptions co;
+  co.width = options.width;
+  co.height = options.height;
+  std::unique_ptr<RenderContext> ctx = RenderContext::Create(co, error);
+  if (!ctx) {
+    std::fprintf(stderr, "swathe: %s\n%s", error.c_str(), kNoDisplay);
+    SDL_Quit();
+    return 2;
+  }
+  PublishSize(*ctx);
+
+  RegisterRenderComponents();
+  std::unique_ptr<Game> game = Game::Boot(options, error);
+  if (!game) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    ctx.reset();
+    SDL_Quit();
+    return 2;
+  }
+  Scene& scene = game->scene();
+  Renderer* renderer = scene.AddSystem<Renderer>(scene);
+  PauseOverlay pauseOverlay;
+
+  using Clock = std::chrono::steady_clock;
+  bool running = true;
+  bool paused = false;
+  int64_t framesLeft = options.frames > 0 ? options.frames : -1;
+  auto setPaused = [&](bool on) {
+    if (on == paused) return;
+    paused = on;
+    scene.NotifyApplicationPause(on);
+  };
+  Clock::time_point last = Clock::now();
+  Clock::time_point next = last;
+
+  while (running) {
+    SDL_Event ev;
+    // While paused, wait for events instead of spinning; redraw now and then
+    // so a resized or uncovered window shows the paused frame.
+    bool have = paused ? SDL_WaitEventTimeout(&ev, 100) != 0 : SDL_PollEvent(&ev) != 0;
+    while (have) {
+      // Every event reaches input, paused or not, so no key sticks down across a pause.
+      Input::HandleEvent(ev);
+      switch (ev.type) {
+        case SDL_QUIT:
+          running = false;
+          break;
+        case SDL_WINDOWEVENT:
+          switch (ev.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
+              setPaused(true);
+              break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+              setPaused(false);
+              break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+              PublishSize(*ctx);
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_KEYDOWN:
+          if (ev.key.repeat) break;
+          if (ev.key.keysym.sym == SDLK_F11 ||
+              (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))) {
+            ctx->ToggleFullscreen();
+            PublishSize(*ctx);
+          } else if (ev.key.keysym.sym == SDLK_p || ev.key.keysym.sym == SDLK_ESCAPE) {
+            setPaused(!paused);
+          }
+          break;
+        default:
+          break;
+      }
+      have = SDL_PollEvent(&ev) != 0;
+    }
+    if (!running) break;
+
+    if (paused) {
+      renderer->Redraw();
+      pauseOverlay.Draw(Screen::width(), Screen::height());
+      ctx->Swap();
+      // The first frame after the pause is one ordinary frame long.
+      last = Clock::now();
+      next = last;
+      continue;
+    }
+
+    const Clock::time_point now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    game->Frame(dt);
+    ctx->Swap();
+    if (framesLeft > 0 && --framesLeft == 0) break;
+
+    // Frame limiter: sleep to the next frame boundary. After a long stall,
+    // start counting again from now rather than rushing to catch up.
+    const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    next += period;
+    const Clock::time_point after = Clock::now();
+    if (next < after - period) next = after;
+    if (next > after) std::this_thread::sleep_until(next);
+  }
+
+  game.reset();  // the scene and its renderer go before the GL context
+  ctx.reset();
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace swathe

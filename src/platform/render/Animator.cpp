@@ -1,0 +1,171 @@
+// Animator component: state playback, cross-fades and bool transitions.
+#include "platform/render/Animator.hpp"
+
+#include <algorithm>
+
+#include "platform/base/Log.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/time/Time.hpp"
+
+namespace swathe {
+namespace {
+
+Vec3 SampleVec(const std::vector<Vec4>& keys, float t) {
+  if (keys.empty()) return Vec3(0);
+  if (t <= keys.front().x) return Vec3(keys.front().y, keys.front().z, keys.front().w);
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t <= keys[i].x) {
+      const Vec4& a = keys[i - 1];
+      const Vec4& b = keys[i];
+      const float span = b.x - a.x;
+      const float u = span > 1e-6f ? (t - a.x) / span : 1.0f;
+      return glm::mix(Vec3(a.y, a.z, a.w), Vec3(b.y, b.z, b.w), u);
+    }
+  }
+  return Vec3(keys.back().y, keys.back().z, keys.back().w);
+}
+
+Quat SampleRot(const std::vector<Vec4>& keys, float t) {
+  if (keys.empty()) return Quat(1, 0, 0, 0);
+  auto rot = [](const Vec4& k) { return EulerDegrees(k.y, k.z, k.w); };
+  if (t <= keys.front().x) return rot(keys.front());
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t <= keys[i].x) {
+      const float span = keys[i].x - keys[i - 1].x;
+      const float u = span > 1e-6f ? (t - keys[i - 1].x) / span : 1.0f;
+      return SlerpClamped(rot(keys[i - 1]), rot(keys[i]), u);
+    }
+  }
+  return rot(keys.back());
+}
+
+}  // namespace
+
+Animator::Animator(const Animator& o)
+    : Component(o),
+      states(o.states),
+      transitions(o.transitions),
+      defaultState(o.defaultState),
+      speed(o.speed),
+      crossFade(o.crossFade) {}
+
+void Animator::Fields(FieldVisitor& v) {
+  Component::Fields(v);
+  v("states", states);
+  v("transitions", transitions);
+  v("defaultState", defaultState);
+  v("speed", speed);
+  v("crossFade", crossFade);
+}
+
+void Animator::OnEnable() {
+  if (current_ < 0 && !defaultState.empty()) Play(defaultState);
+}
+
+void Animator::LateUpdate() { Advance(Time::deltaTime()); }
+
+bool Animator::HasState(const std::string& name) const {
+  return std::any_of(states.begin(), states.end(),
+                     [&](const AnimState& s) { return s.name == name; });
+}
+
+const std::string& Animator::currentState() const {
+  static const std::string none;
+  return current_ >= 0 ? states[static_cast<size_t>(current_)].name : none;
+}
+
+float Animator::StateLength(const AnimState& s) const {
+  float len = 0;
+  for (const AnimTrack& t : s.tracks)
+    if (!t.keys.empty()) len = std::max(len, t.keys.back().x);
+  return len;
+}
+
+void Animator::Play(const std::string& stateName) {
+  int index = -1;
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].name == stateName) index = static_cast<int>(i);
+  if (index < 0) {
+    Log::Error("Animator on \"" + gameObject()->name() + "\": no state \"" + stateName + "\"");
+    return;
+  }
+  const bool blend = current_ >= 0 && crossFade > 0;
+  current_ = index;
+  time_ = 0;
+  fade_ = blend ? 0.0f : 1.0f;
+  const AnimState& s = states[static_cast<size_t>(index)];
+  bindings_.clear();
+  for (const AnimTrack& track : s.tracks) {
+    Binding b;
+    GameObject* target = (track.path.empty() || track.path == ".")
+                             ? gameObject()
+                             : gameObject()->FindChild(track.path);
+    b.target = Ref<GameObject>(target);
+    if (target) {
+      const Transform& t = target->transform();
+      b.fromPosition = t.localPosition();
+      b.fromRotation = t.localRotation();
+      b.fromScale = t.localScale();
+    }
+    bindings_.push_back(b);
+  }
+  // The first pose shows at once rather than a frame late.
+  Apply(fade_);
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+  auto it = std::find_if(bools_.begin(), bools_.end(), [&](const auto& p) { return p.first == name; });
+  if (it == bools_.end()) {
+    bools_.emplace_back(name, value);
+  } else {
+    it->second = value;
+  }
+  const std::string& now = currentState();
+  for (const AnimTransition& tr : transitions) {
+    if (tr.parameter != name || tr.value != value) continue;
+    if (!tr.from.empty() && tr.from != now) continue;
+    if (tr.to != now) Play(tr.to);
+    return;
+  }
+}
+
+bool Animator::GetBool(const std::string& name) const {
+  for (const auto& [n, v] : bools_)
+    if (n == name) return v;
+  return false;
+}
+
+void Animator::Advance(float dt) {
+  if (current_ < 0) return;
+  const AnimState& s = states[static_cast<size_t>(current_)];
+  time_ += dt * speed * s.speed;
+  if (fade_ < 1) fade_ = crossFade > 0 ? std::min(1.0f, fade_ + dt / crossFade) : 1.0f;
+  Apply(fade_);
+}
+
+void Animator::Apply(float blend) {
+  if (current_ < 0) return;
+  const AnimState& s = states[static_cast<size_t>(current_)];
+  const float len = StateLength(s);
+  float t = time_;
+  if (len > 0) t = s.loop ? std::fmod(std::max(time_, 0.0f), len) : std::min(time_, len);
+  for (size_t i = 0; i < s.tracks.size() && i < bindings_.size(); ++i) {
+    GameObject* target = bindings_[i].target.Get();
+    if (!target) continue;
+    const AnimTrack& track = s.tracks[i];
+    Transform& tr = target->transform();
+    switch (track.property) {
+      case AnimProperty::Position:
+        tr.SetLocalPosition(glm::mix(bindings_[i].fromPosition, SampleVec(track.keys, t), blend));
+        break;
+      case AnimProperty::Rotation:
+        tr.SetLocalRotation(SlerpClamped(bindings_[i].fromRotation, SampleRot(track.keys, t), blend));
+        break;
+      case AnimProperty::Scale:
+        tr.SetLocalScale(glm::mix(bindings_[i].fromScale, SampleVec(track.keys, t), blend));
+        break;
+    }
+  }
+}
+
+}  // namespace swathe

@@ -1,0 +1,106 @@
+// Module-level render lists and the mesh renderer component that feeds them.
+#include "platform/render/RenderWorld.hpp"
+
+#include <unordered_set>
+
+#include "platform/base/Log.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+RenderWorld& RenderWorld::Get() {
+  static RenderWorld world;
+  return world;
+}
+
+int RenderWorld::AddMesh(MeshRenderer* owner) {
+  MeshEntry e{};
+  e.owner = owner;
+  e.transform = &owner->transform();
+  e.scene = &owner->scene();
+  e.stamp = 0;
+  e.mesh = kNoMesh;
+  meshes.push_back(e);
+  return static_cast<int>(meshes.size()) - 1;
+}
+
+void RenderWorld::RemoveMesh(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= meshes.size()) return;
+  const size_t last = meshes.size() - 1;
+  if (static_cast<size_t>(index) != last) {
+    meshes[static_cast<size_t>(index)] = meshes[last];
+    meshes[static_cast<size_t>(index)].owner->entry_ = index;
+  }
+  meshes.pop_back();
+}
+
+// ---- MeshRenderer ----
+
+MeshRenderer::MeshRenderer(const MeshRenderer& other)
+    : Component(other),
+      mesh(other.mesh),
+      color(other.color),
+      emission(other.emission),
+      unlit(other.unlit) {}
+
+MeshRenderer::~MeshRenderer() {
+  if (entry_ >= 0) RenderWorld::Get().RemoveMesh(entry_);
+}
+
+void MeshRenderer::Fields(FieldVisitor& v) {
+  Component::Fields(v);
+  v("mesh", mesh);
+  v("color", color);
+  v("emission", emission);
+  v("unlit", unlit);
+}
+
+void MeshRenderer::OnEnable() {
+  if (entry_ < 0) entry_ = RenderWorld::Get().AddMesh(this);
+  Refresh();
+}
+
+void MeshRenderer::OnDisable() {
+  if (entry_ >= 0) RenderWorld::Get().RemoveMesh(entry_);
+  entry_ = -1;
+}
+
+void MeshRenderer::SetMesh(const std::string& name) {
+  mesh = name;
+  Refresh();
+}
+
+void MeshRenderer::SetColor(const Color& c) {
+  color = c;
+  Refresh();
+}
+
+void MeshRenderer::SetEmission(float e) {
+  emission = e;
+  Refresh();
+}
+
+MeshId MeshRenderer::meshId() const {
+  return entry_ >= 0 ? RenderWorld::Get().meshes[static_cast<size_t>(entry_)].mesh
+                     : MeshLibrary::Find(mesh);
+}
+
+void MeshRenderer::Refresh() {
+  if (entry_ < 0) return;
+  MeshEntry& e = RenderWorld::Get().meshes[static_cast<size_t>(entry_)];
+  const MeshId id = MeshLibrary::Find(mesh);
+  if (id == kNoMesh) {
+    // Once per name: a crop row of a bad template would otherwise flood the log.
+    static std::unordered_set<std::string> reported;
+    if (reported.insert(mesh).second) Log::Error("MeshRenderer: no mesh named \"" + mesh + "\"");
+  }
+  e.mesh = id;
+  e.stamp = 0;  // bounds depend on the mesh
+  e.instance.color[0] = color.r;
+  e.instance.color[1] = color.g;
+  e.instance.color[2] = color.b;
+  e.instance.color[3] = unlit ? 1.0f : Clamp01(emission);
+}
+
+}  // namespace swathe

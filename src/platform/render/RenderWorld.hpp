@@ -1,0 +1,80 @@
+// What the renderer draws, kept in module-level lists that render components
+// join in OnEnable and leave in OnDisable (and in their destructors). Headless
+// runs have no renderer; the lists then cost a push and a swap-remove per
+// enable/disable and nothing per frame.
+//
+// Hazard: the lists hold raw pointers. They are valid only because every
+// component removes itself before it dies; never keep an entry beyond a frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/Math.hpp"
+#include "platform/render/Meshes.hpp"
+
+namespace swathe {
+
+class Transform;
+class Scene;
+class MeshRenderer;
+class Camera;
+class ParticleSystem;
+class TrailRenderer;
+class BlobShadow;
+class RenderSettings;
+
+// Per-instance data as the GPU reads it: the top three rows of the world
+// matrix (row-major) and the colour (rgb, a = emission 0..1).
+struct InstanceData {
+  float rows[12];
+  float color[4];
+};
+
+// One mesh renderer, with its world pose cached until its transform's
+// change stamp moves.
+struct MeshEntry {
+  MeshRenderer* owner;
+  const Transform* transform;
+  const Scene* scene;
+  uint64_t stamp;  // 0: not computed yet
+  MeshId mesh;
+  Vec4 sphere;  // world bounding sphere (centre, radius)
+  InstanceData instance;
+};
+
+class RenderWorld {
+ public:
+  static RenderWorld& Get();
+
+  std::vector<MeshEntry> meshes;
+  std::vector<Camera*> cameras;
+  std::vector<ParticleSystem*> particles;
+  std::vector<TrailRenderer*> trails;
+  std::vector<BlobShadow*> shadows;
+  std::vector<RenderSettings*> settings;
+
+  // Mesh entries: the owner keeps the returned index; removal moves the last
+  // entry into the hole and tells its owner.
+  int AddMesh(MeshRenderer* owner);
+  void RemoveMesh(int index);
+
+  template <class T>
+  static void Add(std::vector<T*>& list, T* item) {
+    for (T* t : list)
+      if (t == item) return;
+    list.push_back(item);
+  }
+  template <class T>
+  static void Remove(std::vector<T*>& list, T* item) {
+    // Order matters for cameras and settings (first enabled wins), so erase in place.
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i] == item) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace swathe

@@ -1,0 +1,568 @@
+// Renderer implementation: gathering, culling, instanced drawing, effects.
+// Depends on the scene (transforms, clock), libepoxy and the render lists.
+#include "platform/render/Renderer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/Log.hpp"
+#include "platform/render/BlobShadow.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/Gl.hpp"
+#include "platform/render/OverlayRunner.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/RenderSettings.hpp"
+#include "platform/render/RenderShaders.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/render/Shader.hpp"
+#include "platform/render/TrailRenderer.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/time/Time.hpp"
+
+namespace swathe {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double Seconds(SteadyClock::time_point a, SteadyClock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+struct ParticleInstance {
+  float centerSize[4];
+  float color[4];
+};
+
+struct ShadowInstance {
+  float centerRadius[4];
+  float axisAlpha[4];
+  float normal[3];
+};
+
+struct TrailVertex {
+  float position[3];
+  float color[4];
+};
+
+// Uniform locations shared by every program (sky and fog, camera).
+struct CommonUniforms {
+  GLint viewProj, cameraPos, skyTop, skyHorizon, skyBottom, flatColor, flatSky, fog;
+  void Find(const ShaderProgram& p) {
+    viewProj = p.Uniform("uViewProj");
+    cameraPos = p.Uniform("uCameraPos");
+    skyTop = p.Uniform("uSkyTop");
+    skyHorizon = p.Uniform("uSkyHorizon");
+    skyBottom = p.Uniform("uSkyBottom");
+    flatColor = p.Uniform("uFlatColor");
+    flatSky = p.Uniform("uFlatSky");
+    fog = p.Uniform("uFog");
+  }
+};
+
+void SetColor3(GLint loc, const Color& c, float scale = 1.0f) {
+  glUniform3f(loc, c.r * scale, c.g * scale, c.b * scale);
+}
+
+// Six planes (a, b, c, d) with inward normals, from a view-projection matrix.
+void FrustumPlanes(const Mat4& m, Vec4 planes[6]) {
+  const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  planes[0] = r3 + r0;
+  planes[1] = r3 - r0;
+  planes[2] = r3 + r1;
+  planes[3] = r3 - r1;
+  planes[4] = r3 + r2;
+  planes[5] = r3 - r2;
+  for (int i = 0; i < 6; ++i) planes[i] /= glm::length(Vec3(planes[i]));
+}
+
+}  // namespace
+
+struct Renderer::Gpu {
+  ShaderProgram mesh, sky, particle, shadow, trail;
+  CommonUniforms meshU{}, skyU{}, particleU{}, shadowU{}, trailU{};
+  GLint lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1;
+  GLint invViewProj = -1, sunDir = -1, sunColor = -1, camRight = -1, camUp = -1;
+
+  std::vector<GLuint> meshVao, meshVbo;
+  std::vector<GLsizei> meshVertexCount;
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;  // bytes
+  GLuint emptyVao = 0;
+  GLuint particleVao = 0, particleVbo = 0;
+  size_t particleCapacity = 0;
+  GLuint shadowVao = 0, shadowVbo = 0;
+  size_t shadowCapacity = 0;
+  GLuint trailVao = 0, trailVbo = 0;
+  size_t trailCapacity = 0;
+
+  // Per-frame staging, kept between frames so steady frames do not allocate.
+  std::vector<std::vector<InstanceData>> buckets;
+  std::vector<ParticleInstance> particles;
+  std::vector<ShadowInstance> shadows;
+  std::vector<TrailVertex> trailVertices;
+
+  ~Gpu() {
+    if (!meshVao.empty()) glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
+    if (!meshVbo.empty()) glDeleteBuffers(static_cast<GLsizei>(meshVbo.size()), meshVbo.data());
+    const GLuint buffers[] = {instanceVbo, particleVbo, shadowVbo, trailVbo};
+    glDeleteBuffers(4, buffers);
+    const GLuint arrays[] = {emptyVao, particleVao, shadowVao, trailVao};
+    glDeleteVertexArrays(4, arrays);
+  }
+};
+
+namespace {
+
+// Uploads `bytes` into `vbo`, growing it when needed (orphaning each frame so
+// the driver never waits on the previous frame's data).
+void Upload(GLuint vbo, size_t& capacity, const void* data, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void InstanceAttrib(GLuint index, GLint size, GLsizei stride, size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offset));
+  glVertexAttribDivisor(index, 1);
+}
+
+}  // namespace
+
+Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) {
+  Gpu& g = *gpu_;
+  using namespace shaders;
+  const std::string common = std::string(kSkyFog);
+  std::string error;
+  const bool built =
+      g.mesh.Build(kMeshVertex, common + kMeshFragment, error) &&
+      g.sky.Build(kSkyVertex, common + kSkyFragment, error) &&
+      g.particle.Build(std::string(kQuadCorners) + kParticleVertex, common + kParticleFragment,
+                       error) &&
+      g.shadow.Build(std::string("uniform vec3 uCameraPos;\n") + kQuadCorners + kShadowVertex,
+                     common + kShadowFragment, error) &&
+      g.trail.Build(kTrailVertex, common + kTrailFragment, error);
+  if (!built) {
+    Log::Error("renderer: " + error);
+    return;
+  }
+  g.meshU.Find(g.mesh);
+  g.skyU.Find(g.sky);
+  g.particleU.Find(g.particle);
+  g.shadowU.Find(g.shadow);
+  g.trailU.Find(g.trail);
+  g.lightDir = g.mesh.Uniform("uLightDir");
+  g.lightColor = g.mesh.Uniform("uLightColor");
+  g.ambientSky = g.mesh.Uniform("uAmbientSky");
+  g.ambientGround = g.mesh.Uniform("uAmbientGround");
+  g.invViewProj = g.sky.Uniform("uInvViewProj");
+  g.sunDir = g.sky.Uniform("uSunDir");
+  g.sunColor = g.sky.Uniform("uSunColor");
+  g.camRight = g.particle.Uniform("uCamRight");
+  g.camUp = g.particle.Uniform("uCamUp");
+
+  glGenBuffers(1, &g.instanceVbo);
+  const int meshCount = MeshLibrary::Count();
+  g.meshVao.resize(static_cast<size_t>(meshCount));
+  g.meshVbo.resize(static_cast<size_t>(meshCount));
+  g.meshVertexCount.resize(static_cast<size_t>(meshCount));
+  g.buckets.resize(static_cast<size_t>(meshCount));
+  glGenVertexArrays(meshCount, g.meshVao.data());
+  glGenBuffers(meshCount, g.meshVbo.data());
+  for (int i = 0; i < meshCount; ++i) {
+    const MeshData& m = MeshLibrary::Get(i);
+    glBindVertexArray(g.meshVao[static_cast<size_t>(i)]);
+    glBindBuffer(GL_ARRAY_BUFFER, g.meshVbo[static_cast<size_t>(i)]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
+                 m.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
+    g.meshVertexCount[static_cast<size_t>(i)] = static_cast<GLsizei>(m.vertices.size());
+    // Instance attributes are pointed at each batch's slice when drawing.
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    for (GLuint a = 2; a <= 5; ++a) InstanceAttrib(a, 4, sizeof(InstanceData), 0);
+  }
+
+  glGenVertexArrays(1, &g.emptyVao);
+
+  glGenVertexArrays(1, &g.particleVao);
+  glGenBuffers(1, &g.particleVbo);
+  glBindVertexArray(g.particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+  InstanceAttrib(0, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, centerSize));
+  InstanceAttrib(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color));
+
+  glGenVertexArrays(1, &g.shadowVao);
+  glGenBuffers(1, &g.shadowVbo);
+  glBindVertexArray(g.shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
+  InstanceAttrib(0, 4, sizeof(ShadowInstance), offsetof(ShadowInstance, centerRadius));
+  InstanceAttrib(1, 4, sizeof(ShadowInstance), offsetof(ShadowInstance, axisAlpha));
+  InstanceAttrib(2, 3, sizeof(ShadowInstance), offsetof(ShadowInstance, normal));
+
+  glGenVertexArrays(1, &g.trailVao);
+  glGenBuffers(1, &g.trailVbo);
+  glBindVertexArray(g.trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.trailVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TrailVertex),
+                        reinterpret_cast<const void*>(offsetof(TrailVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TrailVertex),
+                        reinterpret_cast<const void*>(offsetof(TrailVertex, color)));
+  glBindVertexArray(0);
+  ok_ = true;
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::Render() { Draw(true); }
+void Renderer::Redraw() { Draw(false); }
+
+void Renderer::Draw(bool advance) {
+  const auto start = SteadyClock::now();
+  double driver = 0;
+  auto timed = [&driver](auto&& fn) {
+    const auto a = SteadyClock::now();
+    fn();
+    driver += Seconds(a, SteadyClock::now());
+  };
+  stats_ = RenderStats{};
+  const int width = Screen::width();
+  const int height = Screen::height();
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const RenderLook& look = RenderSettings::Current();
+  Camera* camera = Camera::main();
+  if (camera && &camera->scene() != &scene_) camera = nullptr;
+
+  view_ = FrameView{};
+  view_.width = width;
+  view_.height = height;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  const bool flatSky = camera && camera->clear == CameraClear::Color;
+  const Color clearColor = flatSky ? camera->background : look.skyHorizon;
+  glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
+  timed([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
+
+  if (!ok_ || !camera) {
+    // Nothing to look through: the clear colour, and the overlays still draw.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
+    stats_.driverSeconds = driver;
+    RunOverlayPasses(view_);
+    return;
+  }
+
+  Gpu& g = *gpu_;
+  const Transform& camT = camera->transform();
+  const Vec3 camPos = camT.position();
+  const Quat camRot = camT.rotation();
+  const Mat4 viewM = camera->ViewMatrix();
+  const Mat4 proj = camera->ProjectionMatrix(aspect);
+  const Mat4 viewProj = proj * viewM;
+  view_.hasCamera = true;
+  view_.view = viewM;
+  view_.projection = proj;
+  view_.cameraPosition = camPos;
+  view_.cameraRotation = camRot;
+  Vec4 planes[6];
+  FrustumPlanes(viewProj, planes);
+
+  const float dt = advance ? Time::deltaTime() : 0.0f;
+  const double now = Time::timeAsDouble();
+  RenderWorld& world = RenderWorld::Get();
+
+  // ---- gather meshes ----
+  for (auto& b : g.buckets) b.clear();
+  for (MeshEntry& e : world.meshes) {
+    if (e.scene != &scene_ || e.mesh < 0) continue;
+    const uint64_t stamp = e.transform->changeStamp();
+    if (stamp != e.stamp) {
+      e.stamp = stamp;
+      const Mat4& m = e.transform->localToWorld();
+      float* r = e.instance.rows;
+      for (int row = 0; row < 3; ++row) {
+        r[row * 4 + 0] = m[0][row];
+        r[row * 4 + 1] = m[1][row];
+        r[row * 4 + 2] = m[2][row];
+        r[row * 4 + 3] = m[3][row];
+      }
+      const MeshData& md = MeshLibrary::Get(e.mesh);
+      const Vec3 c = Vec3(m * Vec4(md.boundsCenter, 1));
+      const float s = std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])),
+                                          glm::dot(Vec3(m[1]), Vec3(m[1])),
+                                          glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+      e.sphere = Vec4(c, md.boundsRadius * s);
+    }
+    bool inside = true;
+    for (int p = 0; p < 6; ++p) {
+      if (planes[p].x * e.sphere.x + planes[p].y * e.sphere.y + planes[p].z * e.sphere.z +
+              planes[p].w <
+          -e.sphere.w) {
+        inside = false;
+        break;
+      }
+    }
+    if (!inside) {
+      ++stats_.culled;
+      continue;
+    }
+    g.buckets[static_cast<size_t>(e.mesh)].push_back(e.instance);
+  }
+
+  // ---- effects ----
+  g.particles.clear();
+  for (ParticleSystem* ps : world.particles) {
+    if (&ps->scene() != &scene_) continue;
+    if (advance) ps->Simulate(dt);
+    const int n = ps->particleCount();
+    if (n == 0) continue;
+    const bool local = !ps->worldSpace;
+    const Mat4 toWorld = local ? ps->transform().localToWorld() : Mat4(1.0f);
+    const ParticleSystem::Particle* parts = ps->particles();
+    for (int i = 0; i < n; ++i) {
+      const ParticleSystem::Particle& p = parts[i];
+      const float t = p.age / p.lifetime;
+      const Vec3 pos = local ? Vec3(toWorld * Vec4(p.position, 1)) : p.position;
+      ParticleInstance pi;
+      pi.centerSize[0] = pos.x;
+      pi.centerSize[1] = pos.y;
+      pi.centerSize[2] = pos.z;
+      pi.centerSize[3] = p.size * (1 + (ps->endSizeScale - 1) * t);
+      pi.color[0] = p.tint.r * (ps->startColor.r + (ps->endColor.r - ps->startColor.r) * t);
+      pi.color[1] = p.tint.g * (ps->startColor.g + (ps->endColor.g - ps->startColor.g) * t);
+      pi.color[2] = p.tint.b * (ps->startColor.b + (ps->endColor.b - ps->startColor.b) * t);
+      pi.color[3] = p.tint.a * (ps->startColor.a + (ps->endColor.a - ps->startColor.a) * t);
+      g.particles.push_back(pi);
+    }
+  }
+
+  g.shadows.clear();
+  for (BlobShadow* bs : world.shadows) {
+    if (&bs->scene() != &scene_) continue;
+    const Transform& t = bs->transform();
+    const Quat rot = t.rotation();
+    const Vec3 origin = t.position() + rot * bs->offset;
+    Vec3 point, normal;
+    float alpha = bs->opacity * look.shadowOpacity;
+    float radius = bs->radius;
+    if (probe_) {
+      if (!probe_(origin, bs->maxHeight, point, normal)) continue;
+      const float h = glm::distance(origin, point);
+      const float fade = bs->maxHeight > 0 ? 1 - h / bs->maxHeight : 0;
+      if (fade <= 0) continue;
+      alpha *= fade;
+      radius *= 1 + 0.3f * (1 - fade);
+    } else {
+      normal = rot * kVecUp;
+      point = origin - normal * bs->groundOffset;
+    }
+    normal = glm::normalize(normal);
+    Vec3 axis = glm::cross(normal, rot * kVecForward);
+    if (glm::dot(axis, axis) < 1e-6f) axis = glm::cross(normal, kVecRight);
+    axis = glm::normalize(axis);
+    ShadowInstance si{{point.x, point.y, point.z, radius},
+                      {axis.x, axis.y, axis.z, alpha},
+                      {normal.x, normal.y, normal.z}};
+    g.shadows.push_back(si);
+  }
+
+  g.trailVertices.clear();
+  for (TrailRenderer* tr : world.trails) {
+    if (&tr->scene() != &scene_) continue;
+    if (advance) tr->Sample(now);
+    const auto& pts = tr->points();
+    if (pts.size() < 2) continue;
+    const float life = std::max(tr->time, 1e-3f);
+    auto edge = [&](size_t i, Vec3& left, Vec3& right, Color& c) {
+      const Vec3 a = pts[i > 0 ? i - 1 : i].position;
+      const Vec3 b = pts[i + 1 < pts.size() ? i + 1 : i].position;
+      Vec3 side = glm::cross(b - a, camPos - pts[i].position);
+      const float len = glm::length(side);
+      side = len > 1e-6f ? side / len : kVecRight;
+      const float u = std::clamp(static_cast<float>(now - pts[i].time) / life, 0.0f, 1.0f);
+      const float w = 0.5f * (tr->width + (tr->endWidth - tr->width) * u);
+      left = pts[i].position - side * w;
+      right = pts[i].position + side * w;
+      c = Color{tr->color.r + (tr->endColor.r - tr->color.r) * u,
+                tr->color.g + (tr->endColor.g - tr->color.g) * u,
+                tr->color.b + (tr->endColor.b - tr->color.b) * u,
+                tr->color.a + (tr->endColor.a - tr->color.a) * u};
+    };
+    Vec3 l0, r0, l1, r1;
+    Color c0, c1;
+    edge(0, l0, r0, c0);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      edge(i, l1, r1, c1);
+      auto put = [&](const Vec3& p, const Color& c) {
+        g.trailVertices.push_back({{p.x, p.y, p.z}, {c.r, c.g, c.b, c.a}});
+      };
+      put(l0, c0);
+      put(r0, c0);
+      put(r1, c1);
+      put(l0, c0);
+      put(r1, c1);
+      put(l1, c1);
+      ++stats_.trailSegments;
+      l0 = l1;
+      r0 = r1;
+      c0 = c1;
+    }
+  }
+
+  // ---- draw ----
+  auto setCommon = [&](const CommonUniforms& u) {
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
+    SetColor3(u.skyTop, look.skyTop);
+    SetColor3(u.skyHorizon, look.skyHorizon);
+    SetColor3(u.skyBottom, look.skyBottom);
+    SetColor3(u.flatColor, clearColor);
+    glUniform1i(u.flatSky, flatSky ? 1 : 0);
+    if (look.fog) {
+      glUniform2f(u.fog, look.fogStart, look.fogEnd);
+    } else {
+      glUniform2f(u.fog, 0, 0);
+    }
+  };
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+
+  size_t totalInstances = 0;
+  for (const auto& b : g.buckets) totalInstances += b.size();
+  if (totalInstances > 0) {
+    g.mesh.Use();
+    setCommon(g.meshU);
+    const Vec3 ld = glm::length(look.lightDirection) > 1e-6f ? glm::normalize(look.lightDirection)
+                                                              : Vec3(0, -1, 0);
+    glUniform3f(g.lightDir, ld.x, ld.y, ld.z);
+    SetColor3(g.lightColor, look.lightColor, look.lightIntensity);
+    SetColor3(g.ambientSky, look.ambientSky);
+    SetColor3(g.ambientGround, look.ambientGround);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    const size_t bytes = totalInstances * sizeof(InstanceData);
+    timed([&] {
+      if (bytes > g.instanceCapacity) g.instanceCapacity = std::max(bytes, g.instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
+                   GL_STREAM_DRAW);
+    });
+    size_t offset = 0;
+    for (size_t m = 0; m < g.buckets.size(); ++m) {
+      const auto& b = g.buckets[m];
+      if (b.empty()) continue;
+      const size_t size = b.size() * sizeof(InstanceData);
+      timed([&] {
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                        static_cast<GLsizeiptr>(size), b.data());
+      });
+      glBindVertexArray(g.meshVao[m]);
+      for (GLuint a = 0; a < 4; ++a) {
+        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<const void*>(offset + a * 16));
+      }
+      timed([&] {
+        glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m],
+                              static_cast<GLsizei>(b.size()));
+      });
+      offset += size;
+      ++stats_.drawCalls;
+      ++stats_.batches;
+      stats_.meshInstances += static_cast<int>(b.size());
+    }
+  }
+
+  // Sky after the opaque meshes: only uncovered pixels pass the depth test.
+  if (!flatSky) {
+    g.sky.Use();
+    setCommon(g.skyU);
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(g.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    Vec3 sun = -look.lightDirection;
+    sun = glm::length(sun) > 1e-6f ? glm::normalize(sun) : kVecUp;
+    glUniform3f(g.sunDir, sun.x, sun.y, sun.z);
+    SetColor3(g.sunColor, look.lightColor);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(g.emptyVao);
+    timed([] { glDrawArrays(GL_TRIANGLES, 0, 3); });
+    ++stats_.drawCalls;
+  }
+
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  if (!g.shadows.empty()) {
+    g.shadow.Use();
+    setCommon(g.shadowU);
+    timed([&] {
+      Upload(g.shadowVbo, g.shadowCapacity, g.shadows.data(),
+             g.shadows.size() * sizeof(ShadowInstance));
+    });
+    glBindVertexArray(g.shadowVao);
+    timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.shadows.size())); });
+    ++stats_.drawCalls;
+    stats_.shadows = static_cast<int>(g.shadows.size());
+  }
+
+  if (!g.trailVertices.empty()) {
+    g.trail.Use();
+    setCommon(g.trailU);
+    timed([&] {
+      Upload(g.trailVbo, g.trailCapacity, g.trailVertices.data(),
+             g.trailVertices.size() * sizeof(TrailVertex));
+    });
+    glBindVertexArray(g.trailVao);
+    timed([&] {
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size()));
+    });
+    ++stats_.drawCalls;
+  }
+
+  if (!g.particles.empty()) {
+    g.particle.Use();
+    setCommon(g.particleU);
+    const Vec3 right = camRot * kVecRight;
+    const Vec3 up = camRot * kVecUp;
+    glUniform3f(g.camRight, right.x, right.y, right.z);
+    glUniform3f(g.camUp, up.x, up.y, up.z);
+    timed([&] {
+      Upload(g.particleVbo, g.particleCapacity, g.particles.data(),
+             g.particles.size() * sizeof(ParticleInstance));
+    });
+    glBindVertexArray(g.particleVao);
+    timed([&] {
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.particles.size()));
+    });
+    ++stats_.drawCalls;
+    stats_.particles = static_cast<int>(g.particles.size());
+  }
+
+  // State the overlay passes start from: no depth, alpha blending.
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  stats_.driverSeconds = driver;
+  stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
+  RunOverlayPasses(view_);
+}
+
+}  // namespace swathe

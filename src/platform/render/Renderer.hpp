@@ -1,0 +1,76 @@
+// Renderer: the scene system that draws the 3D scene after LateUpdate.
+//
+// Per frame: pick the camera, advance particles and trails by the frame's
+// scaled time, gather the enabled mesh renderers of this scene (world poses
+// cached until a transform's change stamp moves), cull them by bounding
+// sphere against the view frustum, draw one instanced call per mesh, then the
+// sky, blob shadows, trails and particles, then the overlay passes.
+//
+// Needs the GL context current on the calling thread for its whole life; the
+// runner creates the RenderContext first and destroys the scene (and so the
+// renderer) before the context.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Math.hpp"
+#include "platform/render/Overlay.hpp"
+#include "platform/render/RenderWorld.hpp"
+#include "platform/scene/Scene.hpp"
+
+namespace swathe {
+
+struct RenderStats {
+  int drawCalls = 0;         // this frame's draw calls of the scene (overlays not counted)
+  int meshInstances = 0;     // mesh instances drawn
+  int culled = 0;            // mesh renderers left out by the frustum
+  int batches = 0;           // instanced mesh draws
+  int particles = 0;
+  int trailSegments = 0;
+  int shadows = 0;
+  double cpuSeconds = 0;     // time in the renderer's own code, driver calls excluded
+  double driverSeconds = 0;  // time inside GL draw and upload calls
+};
+
+// Finds the ground below `from` within `maxDistance` (world -y). Returns
+// false for no ground; else the hit point and the surface normal.
+using GroundProbe =
+    std::function<bool(const Vec3& from, float maxDistance, Vec3& point, Vec3& normal)>;
+
+class Renderer : public SceneSystem {
+ public:
+  explicit Renderer(Scene& scene);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // False when the GL resources could not be made (shader errors are logged).
+  bool ok() const { return ok_; }
+
+  // The scene's frame calls this: advances effects, draws, runs overlays.
+  void Render() override;
+  // Draws the same frame again without advancing anything (the paused runner).
+  void Redraw();
+
+  void SetGroundProbe(GroundProbe probe) { probe_ = std::move(probe); }
+  const RenderStats& stats() const { return stats_; }
+  const FrameView& frameView() const { return view_; }
+
+ private:
+  struct Gpu;
+  void Draw(bool advance);
+
+  Scene& scene_;
+  std::unique_ptr<Gpu> gpu_;
+  bool ok_ = false;
+  GroundProbe probe_;
+  RenderStats stats_;
+  FrameView view_;
+};
+
+// Registers the render components under their names for scene and template files.
+void RegisterRenderComponents();
+
+}  // namespace swathe

@@ -1,0 +1,365 @@
+// The GL renderer read back through SDL's offscreen driver: where objects
+// land on screen, the sky and fog colours, instancing and culling counts,
+// blob shadows, trails, overlay passes and PNG screenshots.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <fstream>
+
+#include "GlFixture.hpp"
+#include "platform/render/BlobShadow.hpp"
+#include "platform/render/Meshes.hpp"
+#include "platform/render/Overlay.hpp"
+#include "platform/render/TrailRenderer.hpp"
+#include "support/TempDir.hpp"
+
+namespace swathe {
+namespace {
+
+using test::GlTest;
+using test::Near;
+using test::Rgb;
+
+const Color kRed{1, 0, 0, 1};
+const Rgb kRedPx{255, 0, 0};
+// Where a point 3 right and 10 ahead of a level 60-degree 16:9 camera lands.
+const float kRightOfCentre =
+    0.5f + 0.5f * (3 / 10.0f) / (std::tan(glm::radians(30.0f)) * 16 / 9.0f);
+
+class RenderTest : public GlTest {};
+
+// The world is left-handed (x right, y up, z forward): a camera looking down
+// +z must show +x on the right and +y at the top.
+TEST_F(RenderTest, ObjectsLandWhereALeftHandedCameraSeesThem) {
+  AddTestSettings(100, 200);
+  AddCamera({0, 0, 0});
+  struct Case {
+    Vec3 position;
+    float fx, fy;  // where on screen its centre must appear (0,0 top left)
+  };
+  const Case cases[] = {
+      {{3, 0, 10}, kRightOfCentre, 0.5f},
+      {{-3, 0, 10}, 1 - kRightOfCentre, 0.5f},
+      {{0, 3, 10}, 0.5f, 0.5f - 0.5f * (3 / 10.0f) / std::tan(glm::radians(30.0f))},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer* box = AddMesh("box", c.position, kRed);
+    const Image img = Shot();
+    EXPECT_TRUE(Near(At(img, c.fx, c.fy), kRedPx)) << "box at x=" << c.position.x
+                                                    << " y=" << c.position.y << " shows "
+                                                    << At(img, c.fx, c.fy);
+    // The mirrored spot shows sky, not the box.
+    EXPECT_FALSE(Near(At(img, 1 - c.fx, 1 - c.fy), kRedPx));
+    scene->DestroyImmediate(box->gameObject());
+  }
+}
+
+TEST_F(RenderTest, ObjectBehindTheCameraIsCulledAndNotDrawn) {
+  AddTestSettings();
+  AddCamera({0, 0, 0});
+  AddMesh("box", {0, 0, -10}, kRed);
+  const Image img = Shot();
+  EXPECT_EQ(renderer->stats().culled, 1);
+  EXPECT_EQ(renderer->stats().meshInstances, 0);
+  EXPECT_FALSE(Near(At(img, 0.5f, 0.5f), kRedPx));
+}
+
+TEST_F(RenderTest, SkyIsAGradientFromHorizonToTopAndBottom) {
+  AddTestSettings();
+  AddCamera({0, 0, 0});
+  const Image img = Shot();
+  // Looking level, the middle row is the horizon colour (white here).
+  EXPECT_TRUE(Near(At(img, 0.5f, 0.5f), {255, 255, 255}, 10)) << At(img, 0.5f, 0.5f);
+  const Rgb top = At(img, 0.5f, 0.0f);
+  const Rgb bottom = At(img, 0.5f, 0.999f);
+  EXPECT_GT(top.b, 200);
+  EXPECT_LT(top.r, 200);  // toward the blue zenith
+  EXPECT_GT(bottom.g, 200);
+  EXPECT_LT(bottom.r, 200);  // toward the green ground colour
+}
+
+TEST_F(RenderTest, FogBlendsDistantObjectsIntoTheSky) {
+  AddTestSettings(10, 30);
+  AddCamera({0, 0, 0});
+  MeshRenderer* box = AddMesh("box", {0, 0, 5}, kRed, true, {0.5f, 0.5f, 0.5f});
+  // Near: pure colour.
+  EXPECT_TRUE(Near(At(Shot(), 0.5f, 0.5f), kRedPx)) << At(Shot(), 0.5f, 0.5f);
+  // Halfway through the fog: a blend of red and the white horizon.
+  box->transform().SetLocalPosition({0, 0, 20});
+  box->transform().SetLocalScale({3, 3, 1});
+  Rgb mid = At(Shot(), 0.5f, 0.5f);
+  EXPECT_GE(mid.r, 250);
+  EXPECT_GT(mid.g, 70);
+  EXPECT_LT(mid.g, 190);
+  EXPECT_NEAR(mid.g, mid.b, 3);
+  // Past the fog's end: nothing but sky.
+  box->transform().SetLocalPosition({0, 0, 40});
+  box->transform().SetLocalScale({6, 6, 1});
+  EXPECT_TRUE(Near(At(Shot(), 0.5f, 0.5f), {255, 255, 255}, 4)) << At(Shot(), 0.5f, 0.5f);
+}
+
+TEST_F(RenderTest, SolidBackgroundWhenTheCameraClearsToAColour) {
+  Camera* cam = AddCamera({0, 0, 0});
+  cam->clear = CameraClear::Color;
+  cam->background = {0.2f, 0.4f, 0.6f, 1};
+  const Image img = Shot();
+  for (float fy : {0.0f, 0.5f, 0.99f})
+    EXPECT_TRUE(Near(At(img, 0.5f, fy), {51, 102, 153}, 2)) << At(img, 0.5f, fy);
+}
+
+TEST_F(RenderTest, LitFacesFollowTheLight) {
+  RenderSettings* s = AddTestSettings(100, 200);
+  s->look.lightDirection = {0, -1, 0};  // straight down: tops bright, sides ambient only
+  s->look.ambientSky = {0.3f, 0.3f, 0.3f, 1};
+  s->look.ambientGround = {0.3f, 0.3f, 0.3f, 1};
+  s->look.lightIntensity = 0.6f;
+  s->look.lightColor = {1, 1, 1, 1};
+  // Looking down at a box from above and in front: its top and front faces both show.
+  AddCamera({0, 4, -4}, {45, 0, 0});
+  AddMesh("box", {0, 0, 0}, {1, 1, 1, 1}, false, {2, 2, 2});
+  const Image img = Shot();
+  const Rgb top = At(img, 0.5f, 0.4f);
+  const Rgb front = At(img, 0.5f, 0.62f);
+  EXPECT_TRUE(Near(top, {230, 230, 230}, 8)) << top;    // 0.3 ambient + 0.6 light
+  EXPECT_TRUE(Near(front, {77, 77, 77}, 8)) << front;   // ambient only
+}
+
+TEST_F(RenderTest, MovedObjectIsDrawnAtItsNewPlace) {
+  AddTestSettings(100, 200);
+  AddCamera({0, 0, 0});
+  MeshRenderer* box = AddMesh("box", {3, 0, 10}, kRed);
+  EXPECT_TRUE(Near(At(Shot(), kRightOfCentre, 0.5f), kRedPx));
+  // A parent move must reach the child's cached pose too.
+  GameObject* parent = scene->CreateObject("Parent");
+  box->gameObject()->SetParent(parent, true);
+  parent->transform().SetLocalPosition({-6, 0, 0});
+  const Image img = Shot();
+  EXPECT_TRUE(Near(At(img, 1 - kRightOfCentre, 0.5f), kRedPx)) << At(img, 1 - kRightOfCentre, 0.5f);
+  EXPECT_FALSE(Near(At(img, kRightOfCentre, 0.5f), kRedPx));
+}
+
+struct BatchCase {
+  const char* name;
+  int boxes, cylinders, behind, inactive;
+  int batches, drawn, culled;
+};
+
+class BatchTest : public GlTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(BatchTest, ObjectsSharingAMeshAreOneDrawCall) {
+  const BatchCase& c = GetParam();
+  AddCamera({0, 0, 0});
+  int made = 0;
+  auto place = [&](const char* mesh, float z) {
+    // Different colours must not split a batch.
+    const float k = static_cast<float>(made % 7) / 7.0f;
+    MeshRenderer* m = AddMesh(mesh, {(made % 10) - 4.5f, (made / 10 % 6) - 2.5f, z}, {k, 1 - k, 0.5f, 1});
+    ++made;
+    return m;
+  };
+  for (int i = 0; i < c.boxes; ++i) place("box", 20);
+  for (int i = 0; i < c.cylinders; ++i) place("cylinder", 20);
+  for (int i = 0; i < c.behind; ++i) place("box", -20);
+  for (int i = 0; i < c.inactive; ++i) place("box", 20)->gameObject()->SetActive(false);
+  Frame();
+  const RenderStats& s = renderer->stats();
+  EXPECT_EQ(s.batches, c.batches);
+  EXPECT_EQ(s.meshInstances, c.drawn);
+  EXPECT_EQ(s.culled, c.culled);
+  // The mesh batches plus the sky.
+  EXPECT_EQ(s.drawCalls, c.batches + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, BatchTest,
+    ::testing::Values(BatchCase{"one", 1, 0, 0, 0, 1, 1, 0},
+                      BatchCase{"fiftyBoxes", 50, 0, 0, 0, 1, 50, 0},
+                      BatchCase{"twoMeshes", 30, 20, 0, 0, 2, 50, 0},
+                      BatchCase{"someBehind", 10, 0, 5, 0, 1, 10, 5},
+                      BatchCase{"allBehind", 0, 0, 8, 0, 0, 0, 8},
+                      BatchCase{"inactiveLeaveTheList", 10, 0, 0, 4, 1, 10, 0}),
+    [](const ::testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
+
+TEST_F(RenderTest, EveryMeshNameDrawsSomething) {
+  AddTestSettings(100, 200);
+  // From above and in front, so flat meshes (the plane) show too.
+  AddCamera({0, 1.6f, -2.2f}, {35, 0, 0});
+  const std::vector<std::string> names = MeshLibrary::Names();
+  ASSERT_GE(names.size(), 6u + 6u * 3u);
+  for (const char* kind : {"grass", "flower", "rice", "bluegrass", "cactus", "sunflower"}) {
+    EXPECT_NE(MeshLibrary::Find(std::string(kind) + "_a"), MeshLibrary::Find(std::string(kind) + "_b"))
+        << kind;
+    EXPECT_EQ(MeshLibrary::Find(kind), MeshLibrary::Find(std::string(kind) + "_a")) << kind;
+  }
+  const Image sky = Shot();
+  for (const std::string& name : names) {
+    const MeshData& data = MeshLibrary::Get(MeshLibrary::Find(name));
+    EXPECT_EQ(data.vertices.size() % 3, 0u) << name;
+    EXPECT_GT(data.boundsRadius, 0.2f) << name;
+    MeshRenderer* m = AddMesh(name.c_str(), -data.boundsCenter, {1, 1, 1, 1}, false);
+    const Image img = Shot();
+    int covered = 0;
+    for (size_t i = 0; i < img.rgba.size(); i += 4)
+      covered += std::abs(img.rgba[i] - sky.rgba[i]) + std::abs(img.rgba[i + 1] - sky.rgba[i + 1]) > 30;
+    EXPECT_GT(covered, 300) << name << " covers too few pixels";
+    scene->DestroyImmediate(m->gameObject());
+  }
+}
+
+TEST_F(RenderTest, UnknownMeshIsReportedOnceAndDrawsNothing) {
+  AddCamera({0, 0, 0});
+  AddMesh("teapot", {0, 0, 5}, kRed);
+  AddMesh("teapot", {1, 0, 5}, kRed);
+  Frame();
+  EXPECT_EQ(Log::Count("MeshRenderer: no mesh named \"teapot\""), 1u);
+  EXPECT_EQ(renderer->stats().meshInstances, 0);
+}
+
+TEST_F(RenderTest, BlobShadowDarkensTheGroundBelowItsObject) {
+  RenderSettings* s = AddTestSettings(100, 200);
+  s->look.shadowOpacity = 1;
+  AddCamera({0, 6, -6}, {45, 0, 0});
+  AddMesh("plane", {0, 0, 0}, {1, 1, 1, 1}, true, {40, 1, 40});
+  GameObject* car = scene->CreateObject("Car");
+  car->transform().SetLocalPosition({0, 0.5f, 0});
+  BlobShadow* shadow = car->AddComponent<BlobShadow>();
+  shadow->radius = 1.5f;
+  shadow->groundOffset = 0.5f;
+  const Image img = Shot();
+  EXPECT_EQ(renderer->stats().shadows, 1);
+  const Rgb under = At(img, 0.5f, 0.5f);
+  const Rgb away = At(img, 0.1f, 0.5f);
+  EXPECT_TRUE(Near(away, {255, 255, 255}, 3)) << away;
+  EXPECT_LT(under.r, 160) << under;
+  // With a ground probe that finds nothing, there is no shadow.
+  renderer->SetGroundProbe([](const Vec3&, float, Vec3&, Vec3&) { return false; });
+  Frame();
+  EXPECT_EQ(renderer->stats().shadows, 0);
+  // A probe hit fades the shadow with height.
+  renderer->SetGroundProbe([](const Vec3& from, float, Vec3& point, Vec3& normal) {
+    point = {from.x, 0, from.z};
+    normal = kVecUp;
+    return true;
+  });
+  const Rgb low = At(Shot(), 0.5f, 0.5f);
+  car->transform().SetLocalPosition({0, 6, 0});
+  const Rgb high = At(Shot(), 0.5f, 0.5f);
+  EXPECT_LT(low.r, high.r);
+}
+
+TEST_F(RenderTest, TrailFollowsAMovingObjectAndRestartsWhenReenabled) {
+  AddCamera({0, 2, -10});
+  GameObject* g = scene->CreateObject("Runner");
+  TrailRenderer* trail = g->AddComponent<TrailRenderer>();
+  trail->time = 1.0f;
+  for (int i = 0; i < 20; ++i) {
+    g->transform().SetLocalPosition({static_cast<float>(i) * 0.25f, 0, 0});
+    Frame();
+  }
+  EXPECT_GE(trail->pointCount(), 10u);
+  EXPECT_GT(renderer->stats().trailSegments, 0);
+  // Standing still for longer than the trail's time lets every point expire but the head.
+  for (int i = 0; i < 90; ++i) Frame();
+  EXPECT_LE(trail->pointCount(), 2u);
+  g->SetActive(false);
+  g->SetActive(true);
+  EXPECT_EQ(trail->pointCount(), 0u);
+}
+
+class RecordingPass : public OverlayPass {
+ public:
+  void Draw(const FrameView& view) override {
+    ++calls;
+    last = view;
+  }
+  int calls = 0;
+  FrameView last;
+};
+
+TEST_F(RenderTest, OverlayPassesSeeTheFrameView) {
+  Camera* cam = AddCamera({1, 2, 3});
+  RecordingPass pass;
+  AddOverlayPass(&pass);
+  AddOverlayPass(&pass);  // once only
+  Frame();
+  RemoveOverlayPass(&pass);
+  Frame();
+  EXPECT_EQ(pass.calls, 1);
+  EXPECT_EQ(pass.last.width, test::kShotWidth);
+  EXPECT_EQ(pass.last.height, test::kShotHeight);
+  ASSERT_TRUE(pass.last.hasCamera);
+  EXPECT_EQ(pass.last.cameraPosition, Vec3(1, 2, 3));
+  // The matrices take a point in front of the camera to the middle of the screen.
+  const Vec4 clip = pass.last.projection * pass.last.view * Vec4(1, 2, 13, 1);
+  EXPECT_NEAR(clip.x / clip.w, 0, 1e-4);
+  EXPECT_NEAR(clip.y / clip.w, 0, 1e-4);
+  EXPECT_EQ(LastFrameView().cameraPosition, Vec3(1, 2, 3));
+  // The viewport helper agrees with the renderer's matrices.
+  const Vec3 vp = cam->WorldToViewportPoint({1, 2, 13}, 16.0f / 9.0f);
+  EXPECT_NEAR(vp.x, 0.5f, 1e-4);
+  EXPECT_NEAR(vp.z, 10, 1e-4);
+}
+
+TEST_F(RenderTest, NoCameraClearsAndStillRunsOverlays) {
+  RecordingPass pass;
+  AddOverlayPass(&pass);
+  Frame();
+  RemoveOverlayPass(&pass);
+  EXPECT_EQ(pass.calls, 1);
+  EXPECT_FALSE(pass.last.hasCamera);
+}
+
+TEST_F(RenderTest, ScreenshotDecodesToTheDrawnImage) {
+  AddTestSettings(100, 200);
+  AddCamera({0, 0, 0});
+  AddMesh("box", {3, 0, 10}, kRed);
+  const Image img = Shot();
+  test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(SavePng(dir / "shot.png", img, error)) << error;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load((dir / "shot.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, test::kShotWidth);
+  EXPECT_EQ(h, test::kShotHeight);
+  // Rows are top first: the sky's blue top stays at the top of the file.
+  const unsigned char* topPx = px + (static_cast<size_t>(w) / 2) * 4;
+  EXPECT_GT(topPx[2], 200);
+  EXPECT_LT(topPx[0], 200);
+  const unsigned char* right =
+      px + (static_cast<size_t>(h / 2) * w + static_cast<size_t>(w * kRightOfCentre)) * 4;
+  EXPECT_EQ(right[0], 255);
+  EXPECT_EQ(right[1], 0);
+  stbi_image_free(px);
+}
+
+TEST_F(RenderTest, ScreenshotToABadPathFailsWithAMessageAndNoFile) {
+  test::TempDir dir;
+  Image img;
+  img.width = 2;
+  img.height = 2;
+  img.rgba.assign(16, 255);
+  std::string error;
+  EXPECT_FALSE(SavePng(dir / "missing" / "shot.png", img, error));
+  EXPECT_NE(error.find("missing/shot.png"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(SavePng(dir.path(), img, error));
+  EXPECT_NE(error.find("directory"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace swathe
+
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
