@@ -3,6 +3,8 @@
 #include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
+#include "core/SoundManager.hpp"
+#include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
 
 namespace swathe {
@@ -11,6 +13,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<DataManager>("DataManager");
   ComponentRegistry::Register<ObjectPooler>("ObjectPooler");
   ComponentRegistry::Register<PrefabManager>("PrefabManager");
+  ComponentRegistry::Register<SoundManager>("SoundManager");
+  ComponentRegistry::Register<TouchEvent>("TouchEvent");
 }
 
 }  // namespace swathe
