@@ -206,7 +206,7 @@ void Widget::SetHeight(float h) {
   if (r) r->size.y = h;
 }
 
-bool Image::SetSprite(const std::string& name) {
+bool UiImage::SetSprite(const std::string& name) {
   if (!name.empty() && !UiAtlas::HasSprite(name)) {
     Log::Error("Image: no sprite named \"" + name + "\"");
     return false;
@@ -215,11 +215,11 @@ bool Image::SetSprite(const std::string& name) {
   return true;
 }
 
-void Image::SetFillAmount(float f) {
+void UiImage::SetFillAmount(float f) {
   fillAmount = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
 }
 
-void Image::Build(UiMesh& mesh, const UiNode& node) const {
+void UiImage::Build(UiMesh& mesh, const UiNode& node) const {
   const UiAtlas& atlas = UiAtlas::Get();
   const SpriteInfo* info = sprite.empty() ? nullptr : sprite.info();
   if (!info) info = &atlas.white();
@@ -485,7 +485,7 @@ std::optional<LoadError> CheckButtonHandlers(const TemplateLibrary& lib) {
 void RegisterUiComponents() {
   ComponentRegistry::Register<Canvas>("Canvas");
   ComponentRegistry::Register<UiRect>("UiRect");
-  ComponentRegistry::Register<Image>("Image");
+  ComponentRegistry::Register<UiImage>("Image");
   ComponentRegistry::Register<Sprite>("Sprite");
   ComponentRegistry::Register<Label>("Label");
   ComponentRegistry::Register<Slider>("Slider");

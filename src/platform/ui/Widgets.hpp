@@ -13,7 +13,8 @@
 // lay out as a zero-size rect anchored at the parent's centre, so plain group
 // objects and code that sets local positions just work. Units are y up.
 //
-// Widgets (Image, Sprite, Label, Slider) draw in tree order (later = on top).
+// Widgets (Image, Sprite, Label, Slider; the C++ class of Image is UiImage)
+// draw in tree order (later = on top).
 // A Button makes its object's rect clickable and calls a handler by name on a
 // target object: handlers are methods registered per component type
 // (RegisterHandler<T>("ButtonStartGame", &T::ButtonStartGame)) and checked
@@ -161,8 +162,9 @@ class Widget : public Component {
   virtual void Build(UiMesh& mesh, const UiNode& node) const = 0;
 };
 
-// A plain coloured rectangle or a sprite (simple, nine-sliced or filled).
-class Image : public Widget {
+// A plain coloured rectangle or a sprite (simple, nine-sliced or filled); "Image"
+// in data (the name Image is taken by the renderer's screenshot type).
+class UiImage : public Widget {
  public:
   SpriteName sprite;                        // empty: a plain rectangle in `color`
   ImageType imageType = ImageType::Simple;  // "type" names the component in data
@@ -182,9 +184,9 @@ class Image : public Widget {
   void Build(UiMesh& mesh, const UiNode& node) const override;
 };
 
-// The toolkit's "sprite widget": an Image that is sliced when its picture has
+// The toolkit's "sprite widget": an image that is sliced when its picture has
 // borders, so panels and bars stretch cleanly when their width changes.
-class Sprite : public Image {
+class Sprite : public UiImage {
  public:
   Sprite() { imageType = ImageType::Sliced; }
 };

@@ -64,7 +64,7 @@ class UiFrame : public ::testing::Test {
     r->pivot = {0.5f, 0};
     r->size = {400, 200};
     go->transform().SetLocalPosition({0, 100, 0});
-    go->AddComponent<Image>();
+    go->AddComponent<UiImage>();
     auto* b = go->AddComponent<Button>();
     b->handler = handler;
     b->target = Ref<GameObject>(panel);
@@ -150,7 +150,7 @@ TEST_F(UiFrame, PanelOnTopBlocksTheButtonBeneath) {
   r->anchorMin = {0, 0};
   r->anchorMax = {1, 1};
   r->size = {0, 0};
-  Image* bg = over->AddComponent<Image>();
+  UiImage* bg = over->AddComponent<UiImage>();
   Button* close = MakeButton("Close", "ButtonSetting", over);
   over->transform().SetLocalPosition({0, 0, 0});
   close->gameObject()->transform().SetLocalPosition({0, 400, 0});

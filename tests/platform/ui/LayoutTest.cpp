@@ -125,7 +125,7 @@ TEST(Atlas, CutterPicturesExistAndDiffer) {
 TEST(Atlas, SlicedPanelStretchesOnlyItsMiddle) {
   const SpriteInfo* panel = UiAtlas::Get().FindSprite("panel");
   ASSERT_NE(panel, nullptr);
-  Image img;
+  UiImage img;
   img.sprite = SpriteName("panel");
   img.imageType = ImageType::Sliced;
   UiNode node;

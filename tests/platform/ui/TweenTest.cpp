@@ -132,7 +132,7 @@ TEST(TweenCurves, CurvesStartAndEndWhereTheyShould) {
 }
 
 TEST_F(TweenFrame, ColorAndAlphaTweensTintWidgets) {
-  Image* img = obj->AddComponent<Image>();
+  UiImage* img = obj->AddComponent<UiImage>();
   GameObject* child = scene.CreateObject("Text", obj);
   Label* label = child->AddComponent<Label>();
   auto* a = obj->AddComponent<TweenAlpha>();
