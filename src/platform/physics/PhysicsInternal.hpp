@@ -1,0 +1,106 @@
+// Bullet-side state of colliders and bodies. Only the physics module's own .cpp
+// files include this; components reach it through their Link.
+//
+// Lifetime: a ColliderState/BodyState exists while its component is in the
+// world. Nothing here is touched from a component's destructor except the
+// state itself and Bullet (the owning object may be half torn down by then).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/Math.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/Rigidbody.hpp"
+
+namespace swathe::physics_detail {
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 ToVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A rigid pose (no scale).
+struct Pose {
+  Vec3 p{0, 0, 0};
+  Quat q{1, 0, 0, 0};
+  Pose operator*(const Pose& o) const { return {p + q * o.p, q * o.q}; }
+  Pose Inverse() const {
+    const Quat iq = glm::conjugate(q);
+    return {iq * -p, iq};
+  }
+  bool operator==(const Pose& o) const { return p == o.p && q == o.q; }
+  btTransform ToBt() const { return btTransform(physics_detail::ToBt(q), physics_detail::ToBt(p)); }
+  static Pose From(const btTransform& t) { return {ToVec(t.getOrigin()), ToQuat(t.getRotation())}; }
+};
+
+// What a Bullet collision object stands for (its user index).
+enum ObjectKind : int { kKindNone = 0, kKindCollider = 1, kKindBody = 2 };
+
+// Broadphase group bits; the filter callback reads them without touching objects.
+enum GroupBits : int {
+  kGroupMoving = 1 << 0,   // belongs to a body (dynamic or kinematic)
+  kGroupDynamic = 1 << 1,  // belongs to a dynamic body
+  kGroupTrigger = 1 << 2,
+  kGroupSolid = 1 << 3,
+};
+
+struct BodyState;
+
+struct ColliderState {
+  Collider* collider = nullptr;
+  PhysicsWorld* world = nullptr;
+  const Transform* transform = nullptr;
+  uint64_t serial = 0;
+  uint64_t stamp = 0;          // transform stamp when the pose was last copied
+  BodyState* body = nullptr;   // null: static
+  std::unique_ptr<btCollisionShape> shape;
+  // Static colliders and triggers on bodies have an object of their own; solid
+  // colliders on bodies are children of the body's compound shape.
+  std::unique_ptr<btCollisionObject> object;
+  Pose offset;                 // collider frame in the body object's frame (on a body)
+  Vec3 scale{1, 1, 1};         // lossy scale baked into the shape
+  float volume = 0;            // of the scaled shape, for the automatic centre of mass
+  bool trigger = false;        // as built
+  bool pendingResolve = false; // waits for the next flush to find its body
+  size_t staticIndex = 0;      // position in the world's static list
+};
+
+struct BodyState {
+  Rigidbody* rb = nullptr;
+  PhysicsWorld* world = nullptr;
+  const Transform* transform = nullptr;
+  uint64_t serial = 0;
+  uint64_t stamp = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> placeholder;  // keeps an empty body's bounds sane
+  std::vector<ColliderState*> colliders;       // attached, in attach order
+  Vec3 comPose{0, 0, 0};  // centre of mass in the object's unscaled frame
+  bool inBulletWorld = false;
+  bool dirty = true;      // compound, mass or flags need a rebuild
+  bool kinematic = false; // as built
+  bool empty = true;      // no solid collider
+
+  // Asked for since the last step.
+  Vec3 force{0, 0, 0}, impulse{0, 0, 0};
+  Vec3 torque{0, 0, 0}, angularAccel{0, 0, 0}, angularImpulse{0, 0, 0}, angularDv{0, 0, 0};
+  bool hasDrive = false;
+  Vec3 driveTarget{0, 0, 0};
+  bool hasTurn = false;
+  Quat turnTarget{1, 0, 0, 0};
+
+  // Per step.
+  Pose prePose;            // object pose the step starts from (after MoveRotation)
+  Pose readPose;           // the transform's pose as read before the step
+  Vec3 driveVelocity{0, 0, 0};
+  float savedFriction = 0;
+  bool driven = false;
+  bool placed = false;     // kinematic placed by MovePosition/MoveRotation this step
+  Vec3 preVelocity{0, 0, 0};
+};
+
+}  // namespace swathe::physics_detail

@@ -1,0 +1,86 @@
+// PhysicsWorld: the scene system that owns the Bullet world. Add one per scene
+// (scene.AddSystem<PhysicsWorld>(scene)); colliders and bodies join it when
+// they become active and enabled and leave it when they stop being so or are
+// destroyed. Colliders already in the scene when the world is added join at once.
+//
+// Each FixedStep(dt):
+//   1. transforms that game code moved since the last step are copied into
+//      Bullet (static and kinematic colliders move, dynamic bodies teleport);
+//      forces, drag and MovePosition drives are applied;
+//   2. one Bullet step of exactly dt;
+//   3. dynamic bodies write their poses back to their transforms;
+//   4. contact hooks: the pairs in contact are compared with those of the step
+//      before, and enter/stay/exit hooks go to both sides, ordered by the
+//      colliders' registration order so runs repeat exactly.
+//
+// Hook rules: a pair is a trigger pair when either collider is a trigger; a
+// collider's hooks go to the components of its own object and, for a collider
+// on a child of a body, also to the components of the body's object. Inactive,
+// disabled and destroyed receivers get nothing. A pair that ends because one
+// side left the world (deactivated, disabled, destroyed) gets no exit hook.
+// Solid pairs between two colliders that are both static or kinematic are not
+// reported. Deactivating or destroying objects inside a hook is safe.
+//
+// Static colliders are checked for moved transforms once per step; that check
+// reads one counter per static collider and does no Bullet work unless the
+// transform really moved.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/physics/Physics.hpp"
+#include "platform/scene/Scene.hpp"
+
+namespace swathe {
+
+class Collider;
+class Rigidbody;
+
+class PhysicsWorld : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The world of a scene, or null.
+  static PhysicsWorld* Of(const Scene& scene);
+
+  void FixedStep(float dt) override;
+  // Does the deferred work now: batched removals, body rebuilds, colliders
+  // waiting for their body. Steps and raycasts call it on their own.
+  void Flush();
+
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask layerMask,
+               RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+
+  Scene& scene() const { return *scene_; }
+  // Counts, for tests and tools.
+  size_t colliderCount() const;
+  size_t staticColliderCount() const;
+  size_t bodyCount() const;
+  // Pairs in contact after the last step (trigger and solid).
+  size_t contactPairCount() const;
+  uint64_t stepCount() const;
+
+  struct Impl;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend struct RaycastHit;
+
+  // Called by the components.
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void ColliderChanged(Collider& c);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void BodyChanged(Rigidbody& rb, bool rebuild = false);
+
+  Scene* scene_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace swathe

@@ -1,0 +1,150 @@
+// Raycasts against layer masks, hit data, triggers; colliders leaving and
+// rejoining the world with their objects; moved static colliders.
+#include <gtest/gtest.h>
+
+#include "PhysicsTestSupport.hpp"
+
+namespace swathe::test {
+namespace {
+
+class QueriesTest : public PhysicsFixture {
+ protected:
+  void SetUp() override {
+    ground = Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    ground->SetLayer(8);  // "Plane"
+    car = Box("CarBox", {0, 2, 0}, {1, 1, 1});
+    car->SetLayer(9);  // "Car"
+    sensor = Box("Sensor", {0, 5, 0}, {1, 1, 1}, nullptr, true);
+  }
+  GameObject* ground = nullptr;
+  GameObject* car = nullptr;
+  GameObject* sensor = nullptr;
+};
+
+struct RayCase {
+  const char* name;
+  const char* layer;  // nullptr: every layer
+  QueryTriggers triggers;
+  const char* expected;  // nullptr: no hit
+  float distance;
+};
+
+class RaycastMaskTest : public QueriesTest, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RaycastMaskTest, FindsTheNearestColliderOnTheMasksLayers) {
+  const RayCase& c = GetParam();
+  const LayerMask mask = c.layer ? Physics::LayerMaskFor(c.layer) : Physics::AllLayers();
+  RaycastHit hit;
+  const bool found = Physics::Raycast({0, 10, 0}, {0, -2, 0}, 20, mask, &hit, c.triggers);
+  if (!c.expected) {
+    EXPECT_FALSE(found);
+    return;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(hit.collider->gameObject()->name(), c.expected);
+  EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+  EXPECT_NEAR(glm::distance(hit.point, Vec3(0, 10 - c.distance, 0)), 0, 1e-4);
+  EXPECT_NEAR(hit.normal.y, 1, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, RaycastMaskTest,
+    ::testing::Values(RayCase{"every", nullptr, QueryTriggers::Ignore, "CarBox", 7.5f},
+                      RayCase{"plane", "Plane", QueryTriggers::Ignore, "Ground", 10},
+                      RayCase{"car", "Car", QueryTriggers::Ignore, "CarBox", 7.5f},
+                      RayCase{"emptyLayer", "Water", QueryTriggers::Ignore, nullptr, 0},
+                      RayCase{"unknownName", "NoSuchLayer", QueryTriggers::Ignore, nullptr, 0},
+                      RayCase{"triggers", nullptr, QueryTriggers::Hit, "Sensor", 4.5f},
+                      RayCase{"triggerOffLayer", "Plane", QueryTriggers::Hit, "Ground", 10}),
+    [](const ::testing::TestParamInfo<RayCase>& p) { return std::string(p.param.name); });
+
+TEST_F(QueriesTest, LayerMasksByNameAndRawBits) {
+  EXPECT_EQ(Physics::LayerMaskFor("Plane").bits, 1u << 8);
+  EXPECT_EQ(Physics::LayerMaskFor("Default").bits, 1u);
+  EXPECT_EQ(Physics::LayerMaskFor("Missing").bits, 0u);
+  EXPECT_EQ(LayerMaskFor(scene.settings(), "Car").bits, 1u << 9);
+  // A mask of two layers finds the nearer of them.
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, LayerMask{(1u << 8) | (1u << 9)}, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), car);
+}
+
+TEST_F(QueriesTest, MaximumDistanceAndDegenerateRays) {
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 7.4f));
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 7.6f));
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}, 20));
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, -1));
+  EXPECT_FALSE(Physics::Raycast({0, NAN, 0}, {0, -1, 0}, 20));
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}));  // unbounded
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 1, 0}));
+}
+
+TEST_F(QueriesTest, ARayFindsTheChildColliderOfABody) {
+  GameObject* truck = scene.CreateObject("Truck");
+  truck->transform().SetPosition({5, 1, 0});
+  auto* rb = truck->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  Box("Cab", {0, 0, 1}, {1, 1, 1}, truck, false, "Player");
+  GameObject* bed = Box("Bed", {0, 0, -1}, {1, 1, 1}, truck, false, "Cargo");
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 10, -1}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), bed);
+  EXPECT_EQ(hit.rigidbody(), rb);
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-4);
+}
+
+TEST_F(QueriesTest, ObjectScaleAppliesToShapes) {
+  car->transform().SetLocalScale({1, 4, 1});
+  Step();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_NEAR(hit.distance, 6, 1e-4);  // the box now reaches y = 2 + 2
+}
+
+TEST_F(QueriesTest, MovedStaticColliderMovesAtTheNextStep) {
+  car->transform().SetPosition({3, 2, 0});
+  Step();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({3, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), car);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+  // Moving a parent moves its static children too.
+  GameObject* row = scene.CreateObject("Row");
+  Box("Crop", {0, 0, 0}, {1, 1, 1}, row);
+  row->transform().SetPosition({-6, 3, 0});
+  Step();
+  ASSERT_TRUE(Physics::Raycast({-6, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "Crop");
+}
+
+TEST_F(QueriesTest, DeactivationRemovesCollidersAndReactivationRestoresThem) {
+  const size_t before = world->colliderCount();
+  car->SetActive(false);
+  EXPECT_EQ(world->colliderCount(), before - 1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+  car->SetActive(true);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), car);
+  scene.Destroy(car);
+  Step();
+  EXPECT_EQ(world->colliderCount(), before - 1);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+}
+
+TEST_F(QueriesTest, AWorldAddedLaterTakesInTheCollidersAlreadyThere) {
+  Scene other;
+  GameObject* g = other.CreateObject("Late");
+  g->AddComponent<BoxCollider>();
+  auto* w = other.AddSystem<PhysicsWorld>(other);
+  EXPECT_EQ(w->colliderCount(), 1u);
+  RaycastHit hit;
+  ASSERT_TRUE(w->Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), g);
+}
+
+}  // namespace
+}  // namespace swathe::test
