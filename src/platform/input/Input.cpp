@@ -147,23 +147,35 @@ KeyCode FromScancode(SDL_Scancode sc) {
   }
 }
 
-// Mouse events come in window points; the screen is drawable pixels.
-Vec2 MousePixels(uint32_t windowId, int x, int y) {
-  InputState& s = State();
-  Vec2 p(static_cast<float>(x), static_cast<float>(y));
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return p;
+// The window an event belongs to, with its size in points and in drawable
+// pixels (larger on high-DPI screens). False for events without a window
+// (synthetic ones); those use the configured screen size.
+bool WindowSizes(uint32_t windowId, Vec2& points, Vec2& pixels) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   SDL_Window* window = SDL_GetWindowFromID(windowId);
-  if (window == nullptr) return p;
-  int w = 0, h = 0;
+  if (window == nullptr) return false;
+  int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window, &w, &h);
-  if (w <= 0 || h <= 0) return p;
-  return Vec2(p.x * static_cast<float>(s.screenWidth) / static_cast<float>(w),
-              p.y * static_cast<float>(s.screenHeight) / static_cast<float>(h));
+  SDL_GL_GetDrawableSize(window, &pw, &ph);
+  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return false;
+  points = Vec2(static_cast<float>(w), static_cast<float>(h));
+  pixels = Vec2(static_cast<float>(pw), static_cast<float>(ph));
+  return true;
 }
 
-Vec2 FingerPixels(float nx, float ny) {
-  InputState& s = State();
-  return Vec2(nx * static_cast<float>(s.screenWidth), ny * static_cast<float>(s.screenHeight));
+// Mouse events come in window points; touches are screen pixels.
+Vec2 MousePixels(uint32_t windowId, int x, int y) {
+  const Vec2 p(static_cast<float>(x), static_cast<float>(y));
+  Vec2 points, pixels;
+  if (!WindowSizes(windowId, points, pixels)) return p;
+  return p * pixels / points;
+}
+
+// Finger events come normalised to the window.
+Vec2 FingerPixels(uint32_t windowId, float nx, float ny) {
+  Vec2 points, pixels;
+  if (!WindowSizes(windowId, points, pixels)) pixels = Input::screenSize();
+  return Vec2(nx, ny) * pixels;
 }
 
 void Push(RawEvent e) { State().pending.push_back(e); }
@@ -290,7 +302,8 @@ void Input::HandleEvent(const SDL_Event& event) {
       RawKind kind = event.type == SDL_FINGERDOWN ? RawKind::Down
                      : event.type == SDL_FINGERUP ? RawKind::Up
                                                   : RawKind::Move;
-      PushTouch(kind, FingerKey{Source::Finger, f.touchId, f.fingerId}, FingerPixels(f.x, f.y));
+      PushTouch(kind, FingerKey{Source::Finger, f.touchId, f.fingerId},
+                FingerPixels(f.windowID, f.x, f.y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:

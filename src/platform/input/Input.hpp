@@ -135,8 +135,9 @@ class Input {
   static void InjectAxis(std::string_view axis, float value);
   static void InjectKey(KeyCode key, bool down);
 
-  // The screen in pixels that normalised finger positions are scaled to. The
-  // runner sets it beside Screen::Set (input does not link the renderer).
+  // The screen in pixels for events that carry no window (synthetic and
+  // injected ones); real events measure their own window. Tests and the
+  // headless runner set it beside Screen::Set (input does not link the renderer).
   static void SetScreenSize(int width, int height);
   static Vec2 screenSize();
 

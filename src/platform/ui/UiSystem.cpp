@@ -103,11 +103,16 @@ std::optional<UiScreenRect> Ui::ScreenRectOf(const GameObject& object) {
   return std::nullopt;
 }
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) { AddOverlayPass(this); }
+UiSystem::UiSystem(Scene& scene) : scene_(scene) {
+  AddOverlayPass(this);
+  Input::SetScreenSize(Screen::width(), Screen::height());
+}
 
 UiSystem::~UiSystem() { RemoveOverlayPass(this); }
 
 void UiSystem::BeforeFrame() {
+  // Injected touches carry no window; keep their screen the one the UI lays out for.
+  Input::SetScreenSize(Screen::width(), Screen::height());
   for (int i = 0; i < Input::touchCount(); ++i) {
     const Touch t = Input::GetTouch(i);
     switch (t.phase) {

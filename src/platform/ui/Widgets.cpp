@@ -182,6 +182,11 @@ void LayoutCanvas(const Canvas& canvas, Vec2 screen, const FrameView* view,
 
 // ---- widgets ----
 
+const AssetKind& HandlerName::Kind() {
+  static const AssetKind kind{"button handler", &UiHandlers::Known};
+  return kind;
+}
+
 const AssetKind& SpriteName::Kind() {
   static const AssetKind kind{"sprite", &UiAtlas::HasSprite};
   return kind;
@@ -391,9 +396,9 @@ bool Button::Click() {
   bool called = false;
   if (!handler.empty()) {
     GameObject* t = target.IsNull() ? gameObject() : target.Get();
-    if (t) called = UiHandlers::Invoke(*t, handler);
+    if (t) called = UiHandlers::Invoke(*t, handler.name());
     if (!called) {
-      Log::Error("Button: no handler \"" + handler + "\" on " +
+      Log::Error("Button: no handler \"" + handler.name() + "\" on " +
                  (t ? "\"" + t->name() + "\"" : "a destroyed object"));
     }
   }
@@ -456,8 +461,8 @@ std::optional<LoadError> CheckButtonHandlers(const TemplateLibrary& lib) {
       return false;
     };
     if (b->handler.empty()) return fail("the button has no handler");
-    if (!UiHandlers::Known(b->handler)) {
-      return fail("no component type has a handler named \"" + b->handler + "\"");
+    if (!UiHandlers::Known(b->handler.name())) {
+      return fail("no component type has a handler named \"" + b->handler.name() + "\"");
     }
     size_t target = index;
     if (b->target.IsUnresolved()) {
@@ -474,10 +479,10 @@ std::optional<LoadError> CheckButtonHandlers(const TemplateLibrary& lib) {
       at = 0;
     }
     for (const auto& p : d->objects[at].prototypes) {
-      if (UiHandlers::Has(*p, b->handler)) return true;
+      if (UiHandlers::Has(*p, b->handler.name())) return true;
     }
     return fail("the object \"" + ObjectPath(def, target) +
-                "\" has no component with the handler \"" + b->handler + "\"");
+                "\" has no component with the handler \"" + b->handler.name() + "\"");
   });
   return error;
 }

@@ -59,6 +59,24 @@ class SpriteName {
   std::string name_;
 };
 
+// A button handler named in the data; the name must be registered by some
+// component type (RegisterHandler) when templates load.
+class HandlerName {
+ public:
+  HandlerName() = default;
+  HandlerName(std::string name) : name_(std::move(name)) {}
+  HandlerName(const char* name) : name_(name) {}
+  const std::string& name() const { return name_; }
+  bool empty() const { return name_.empty(); }
+  bool operator==(std::string_view other) const { return name_ == other; }
+
+  std::string& AssetName() { return name_; }
+  static const AssetKind& Kind();
+
+ private:
+  std::string name_;
+};
+
 enum class CanvasMode { ScreenSpace, WorldSpace };
 template <>
 struct EnumNames<CanvasMode> {
@@ -253,7 +271,7 @@ class Slider : public Widget {
 class Button : public Component {
  public:
   Ref<GameObject> target;  // the object whose component has the handler; empty: this object
-  std::string handler;
+  HandlerName handler;
   bool interactable = true;
   Color pressedTint{0.8f, 0.8f, 0.8f, 1};  // multiplies the colours below while held
 

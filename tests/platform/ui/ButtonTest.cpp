@@ -228,35 +228,40 @@ TEST_F(UiFrame, HandlersAreCheckedWhenTemplatesLoad) {
   struct Case {
     const char* json;
     const char* error;  // empty: loads
+    const char* where;
   };
   const Case cases[] = {
       {R"({"name": "Menu", "components": [{"type": "Clicker"}], "children": [
           {"name": "Start", "components": [{"type": "UiRect"}, {"type": "Button", "target": ".",
             "handler": "ButtonStartGame"}]}]})",
-       ""},
+       "", ""},
       {R"({"name": "Menu", "components": [{"type": "Clicker"},
           {"type": "Button", "handler": "ButtonSetting"}]})",
-       ""},
+       "", ""},
+      // A name no type registered: the loader stops at the field itself.
       {R"({"name": "Menu", "components": [{"type": "Clicker"}], "children": [
           {"name": "Start", "components": [{"type": "Button", "target": ".",
             "handler": "ButtonStartGam"}]}]})",
-       "no component type has a handler named \"ButtonStartGam\""},
+       "no button handler named \"ButtonStartGam\"", "/children/0/components/0/handler"},
+      // A real handler, but the target has no component that offers it.
       {R"({"name": "Menu", "children": [{"name": "Start", "components": [
           {"type": "Button", "target": ".", "handler": "ButtonStartGame"}]}]})",
-       "the object \"Menu\" has no component with the handler \"ButtonStartGame\""},
-      {R"({"name": "Menu", "components": [{"type": "Button"}]})", "the button has no handler"},
+       "the object \"Menu\" has no component with the handler \"ButtonStartGame\"",
+       "Menu/Start/Button"},
+      {R"({"name": "Menu", "components": [{"type": "Button"}]})", "the button has no handler",
+       "Menu/Button"},
   };
   for (const Case& c : cases) {
     TemplateLibrary lib;
     auto err = LinkText(lib, c.json);
     if (!*c.error) {
-      EXPECT_FALSE(err.has_value()) << (err ? err->ToString() : "");
+      EXPECT_FALSE(err.has_value()) << Message(err);
       continue;
     }
     ASSERT_TRUE(err.has_value()) << c.json;
     EXPECT_EQ(err->file, "panel.json");
-    EXPECT_NE(err->ToString().find(c.error), std::string::npos) << err->ToString();
-    EXPECT_NE(err->where.find("Button"), std::string::npos) << err->where;
+    EXPECT_NE(err->message.find(c.error), std::string::npos) << err->ToString();
+    EXPECT_EQ(err->where, c.where) << err->ToString();
   }
 }
 
