@@ -18,8 +18,10 @@ struct HandleTable {
 };
 
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  // Never destroyed: entities in other statics (the main template library's
+  // prototypes) release their slots during exit, after this table would go.
+  static HandleTable* table = new HandleTable();
+  return *table;
 }
 
 uint32_t Acquire(Entity* e, uint32_t& generation) {
