@@ -24,6 +24,11 @@ struct Options {
   std::filesystem::path dataDir;     // --data-dir DIR (empty: the default data directory)
   std::filesystem::path assetsDir;   // --assets DIR (empty: the built-in assets folder)
   std::filesystem::path screenshot;  // --screenshot FILE.png
+  bool autoplay = false;             // --autoplay: the bot plays
+  int races = 1;                     // --races N (with --autoplay)
+  std::filesystem::path record;      // --record FILE
+  std::filesystem::path replay;      // --replay FILE
+  std::filesystem::path report;      // --report FILE
   int width = 1280;
   int height = 720;
 };

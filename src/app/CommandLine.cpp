@@ -40,6 +40,11 @@ std::string UsageText() {
          "  --data-dir DIR        where progress and the log are kept\n"
          "                        (default $XDG_DATA_HOME/swathe or ~/.local/share/swathe)\n"
          "  --assets DIR          load the game data from DIR instead of the built-in assets\n"
+         "  --autoplay            a bot plays the races (through the same input as a player)\n"
+         "  --races N             with --autoplay: play N races, then stop (default 1)\n"
+         "  --record FILE         write the seed and every frame's input to FILE\n"
+         "  --replay FILE         play a recorded (or hand-written) input file back\n"
+         "  --report FILE         write one JSON line per race end to FILE\n"
          "  --help                print this text\n"
          "  --version             print the version\n";
 }
@@ -101,6 +106,23 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       o.assetsDir = std::string(v);
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--races") {
+      if (!value(v)) return false;
+      int64_t races = 0;
+      if (!ParseInt(v, 1, 100000, races)) {
+        error = "--races needs a whole number from 1 to 100000, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.races = static_cast<int>(races);
+    } else if (arg == "--record" || arg == "--replay" || arg == "--report") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = std::string(arg) + " needs a file name";
+        return false;
+      }
+      (arg == "--record" ? o.record : arg == "--replay" ? o.replay : o.report) = std::string(v);
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       if (v.empty()) {
@@ -120,6 +142,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     }
     if (!o.screenshot.empty()) o.mode = RunMode::Screenshot;
     else if (headless) o.mode = RunMode::Headless;
+  }
+  if (o.autoplay && !o.replay.empty()) {
+    error = "--autoplay and --replay cannot be combined (a replay holds the bot's input)";
+    return false;
   }
   if (o.frames > 0 && o.seconds > 0) {
     error = "give --frames or --seconds, not both";

@@ -6,6 +6,8 @@
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
 
@@ -13,6 +15,7 @@ namespace swathe {
 
 void RegisterAllComponents() {
   RegisterAudioComponents();
+  RegisterPhysicsComponents();
   RegisterRenderComponents();
   RegisterGameComponents();
 }
@@ -31,6 +34,7 @@ std::optional<std::string> LoadAssetData(const std::filesystem::path& assetsDir)
 void AddEngineSystems(Scene& scene) {
   Input::Reset();
   scene.AddSystem<InputSystem>();
+  scene.AddSystem<PhysicsWorld>(scene);
 }
 
 }  // namespace swathe

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/App.hpp"
+#include "app/RaceSession.hpp"
 
 namespace swathe {
 namespace {
@@ -14,23 +15,40 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+// Ten minutes of frames per race: a safety net for a race that never ends.
+constexpr int64_t kFramesPerRaceCap = 60 * 60 * 10;
+
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& given) {
+  Options options = given;
   std::string error;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(options, error);
+  if (!session) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    return 2;
+  }
   std::unique_ptr<Game> game = Game::Boot(options, error);
   if (!game) {
     std::fprintf(stderr, "swathe: %s\n", error.c_str());
     return 2;
   }
   constexpr double kFrame = 1.0 / 60.0;
-  int64_t frames = 600;  // ten seconds unless told otherwise
+  const bool playing = options.autoplay || !options.replay.empty();
+  int64_t frames = playing ? kFramesPerRaceCap * std::max(1, options.races) : 600;
   if (options.frames > 0) frames = options.frames;
   if (options.seconds > 0) frames = static_cast<int64_t>(std::ceil(options.seconds * 60.0 - 1e-9));
   g_stop = false;
   auto oldInt = std::signal(SIGINT, OnSignal);
   auto oldTerm = std::signal(SIGTERM, OnSignal);
-  for (int64_t i = 0; i < frames && !g_stop; ++i) game->Frame(kFrame);
+  int64_t frame = 0;
+  for (; frame < frames && !g_stop; ++frame) {
+    session->BeforeFrame(*game, frame);
+    if (session->finished()) break;
+    game->Frame(kFrame);
+    session->AfterFrame(*game, frame);
+  }
+  session->Close(*game, frame);
   std::signal(SIGINT, oldInt);
   std::signal(SIGTERM, oldTerm);
   std::fflush(stdout);

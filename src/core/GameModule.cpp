@@ -1,9 +1,18 @@
 #include "core/GameModule.hpp"
 
+#include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
+#include "core/GameManager.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/SoundManager.hpp"
+#include "track/Hazards.hpp"
+#include "track/PlaneManager.hpp"
+#include "track/WorldGrass.hpp"
+#include "track/WorldPlane.hpp"
+#include "track/WorldPlaneFinishLine.hpp"
+#include "track/WorldPlaneFrontTrigger.hpp"
+#include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
 
@@ -15,6 +24,21 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PrefabManager>("PrefabManager");
   ComponentRegistry::Register<SoundManager>("SoundManager");
   ComponentRegistry::Register<TouchEvent>("TouchEvent");
+  ComponentRegistry::Register<GameManager>("GameManager");
+  ComponentRegistry::Register<PlaneManager>("PlaneManager");
+  ComponentRegistry::Register<WorldPlane>("WorldPlane");
+  ComponentRegistry::Register<WorldPlaneFinishLine>("WorldPlaneFinishLine");
+  ComponentRegistry::Register<WorldPlaneFrontTrigger>("WorldPlaneFrontTrigger");
+  ComponentRegistry::Register<WorldGrass>("WorldGrass");
+  ComponentRegistry::Register<WorldGrassLine>("WorldGrassLine");
+  ComponentRegistry::Register<GrassEffectDestorySelf>("GrassEffectDestorySelf");
+  ComponentRegistry::Register<WorldBridge>("WorldBridge");
+  ComponentRegistry::Register<planeAddSpeed>("planeAddSpeed");
+  ComponentRegistry::Register<WorldFence>("WorldFence");
+  ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
+  ComponentRegistry::Register<PlayerController>("PlayerController");
+  ComponentRegistry::Register<CameraManager>("CameraManager");
+  ComponentRegistry::Register<CamShake>("CamShake");
 }
 
 }  // namespace swathe

@@ -3,6 +3,11 @@
 #include <set>
 
 #include "core/ObjectPooler.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "track/WorldGrass.hpp"
+#include "vehicles/PlayerController.hpp"
 
 namespace swathe {
 
@@ -16,7 +21,30 @@ std::string PrefabManager::CheckData() const {
   return {};
 }
 
+void PrefabManager::Fields(FieldVisitor& v) {
+  v("cutterDatas", cutterDatas);
+  v("player", player);
+  v("effectHurt", effectHurt);
+}
+
 void PrefabManager::Awake() { Instance = this; }
+
+PlayerController* PrefabManager::GetPlayerCutterPrefab() {
+  if (player.empty()) return nullptr;
+  return Instantiate(scene(), player.front());
+}
+
+ParticleSystem* PrefabManager::GetGrassEffectPrefabByName(const std::string& name) {
+  if (!ObjectPooler::instance) return nullptr;
+  GameObject* g = ObjectPooler::instance->GetPooledGameObject(name);
+  return g ? g->GetComponentInChildren<ParticleSystem>(true) : nullptr;
+}
+
+WorldGrass* PrefabManager::GetGrassPrefabByName(const std::string& name) {
+  if (!ObjectPooler::instance) return nullptr;
+  GameObject* g = ObjectPooler::instance->GetPooledGameObject(name);
+  return g ? g->GetComponentInChildren<WorldGrass>(true) : nullptr;
+}
 
 void PrefabManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;

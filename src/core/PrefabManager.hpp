@@ -10,22 +10,29 @@
 
 namespace swathe {
 
+class ParticleSystem;
+class PlayerController;
+class WorldGrass;
+
 class PrefabManager : public Component {
  public:
   static PrefabManager* Instance;
 
   std::vector<KnifeData> cutterDatas;
+  std::vector<TemplateOf<PlayerController>> player;  // only the first entry is used
   TemplateOf<GameObject> effectHurt;
 
-  void Fields(FieldVisitor& v) override {
-    v("cutterDatas", cutterDatas);
-    v("effectHurt", effectHurt);
-  }
+  void Fields(FieldVisitor& v) override;
   // Cutter ids must be unique: the progress tables are keyed by them.
   std::string CheckData() const override;
   void Awake() override;
   void OnDestroy() override;
 
+  // A new player vehicle from the first `player` template, at the template's position.
+  PlayerController* GetPlayerCutterPrefab();
+  // The particle effect of an object taken from the pool `name`, or none.
+  ParticleSystem* GetGrassEffectPrefabByName(const std::string& name);
+  WorldGrass* GetGrassPrefabByName(const std::string& name);
   // The cutterPrefab of the last record with this id, or none.
   const TemplateOf<GameObject>* GetCutterPrefabByID(const std::string& id) const;
   // The cutterPrefab of record number `id`, or none when out of range.

@@ -1,0 +1,119 @@
+#include "app/Bot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/App.hpp"
+#include "core/GameManager.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/scene/Scene.hpp"
+#include "track/Hazards.hpp"
+#include "track/PlaneManager.hpp"
+#include "track/WorldGrass.hpp"
+#include "track/WorldPlane.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+namespace {
+
+constexpr float kLookAhead = 16;     // units of track the bot reads ahead
+constexpr float kCutterHalf = 1.3f;  // a little inside the cutter's 3-unit width
+constexpr float kBodyHalf = 1.9f;    // vehicle and cutter half width, with a margin
+constexpr float kLateralSpeed = 3.5f;
+constexpr float kForwardSpeed = 20;
+
+}  // namespace
+
+void Bot::CollectHazards(Game& /*game*/) {
+  hazards_.clear();
+  crops_.clear();
+  PlaneManager* pm = PlaneManager::Instance;
+  if (!pm) return;
+  for (const Ref<WorldPlane>& ref : pm->worldPlanes) {
+    WorldPlane* plane = ref.Get();
+    if (!plane) continue;
+    for (BoxCollider* box : plane->gameObject()->GetComponentsInChildren<BoxCollider>()) {
+      GameObject* g = box->gameObject();
+      const bool deadly = g->CompareTag("Fence") || g->GetComponent<WorldBridge>() != nullptr;
+      if (!deadly) continue;
+      // World bounds of the box from its eight corners.
+      const Vec3 h = box->size() * 0.5f;
+      Box b{Vec3(1e9f), Vec3(-1e9f)};
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = box->center() + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y,
+                                                 i & 4 ? h.z : -h.z);
+        const Vec3 w = g->transform().TransformPoint(corner);
+        b.min = glm::min(b.min, w);
+        b.max = glm::max(b.max, w);
+      }
+      hazards_.push_back(b);
+    }
+  }
+}
+
+float Bot::LaneScore(float x, const Vec3& p) const {
+  // Crops the cutter would take in this lane, nearer rows counting more.
+  float score = 0;
+  for (const Vec3& c : crops_) {
+    if (std::abs(c.x - x) > kCutterHalf) continue;
+    const float dz = c.z - p.z;
+    // Only rows the vehicle can still reach sideways in time.
+    if (std::abs(x - p.x) > kLateralSpeed * dz / kForwardSpeed + 0.5f) continue;
+    score += 1.0f + (kLookAhead - dz) / kLookAhead;
+  }
+  // A hazard in the lane, or on the way to it, rules the lane out.
+  for (const Box& b : hazards_) {
+    if (b.max.z < p.z - 1.5f || b.min.z > p.z + kLookAhead) continue;
+    const float lo = std::min(x, p.x) - kBodyHalf;
+    const float hi = std::max(x, p.x) + kBodyHalf;
+    if (b.max.x < lo || b.min.x > hi) continue;
+    // Near hazards weigh more: there is less time to get round them.
+    const float dz = std::max(0.0f, b.min.z - p.z);
+    score -= 1000.0f + 100.0f * (kLookAhead - dz);
+  }
+  return score - 0.5f * std::abs(x - p.x);
+}
+
+float Bot::Steer(Game& game) {
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return 0;
+  PlayerController* player = gm->mPlayer.Get();
+  if (!player) return 0;
+  const Vec3 p = player->transform().position();
+  // Re-read the track a few times a second: cheap enough for fast headless races.
+  if (frame_++ % 4 == 0) {
+    CollectHazards(game);
+    if (PlaneManager* pm = PlaneManager::Instance) {
+      for (const Ref<WorldPlane>& ref : pm->worldPlanes) {
+        WorldPlane* plane = ref.Get();
+        if (!plane) continue;
+        const float segZ = plane->transform().position().z;
+        if (segZ + 31 < p.z || segZ - 31 > p.z + kLookAhead) continue;
+        for (WorldGrassLine* row : plane->gameObject()->GetComponentsInChildren<WorldGrassLine>()) {
+          const float rz = row->transform().position().z;
+          if (rz < p.z + 0.5f || rz > p.z + kLookAhead) continue;
+          GameObject* rg = row->gameObject();
+          for (size_t i = 0; i < rg->childCount(); ++i) {
+            GameObject* c = rg->child(i);
+            if (c->activeSelf() && c->GetComponent<WorldGrass>())
+              crops_.push_back(c->transform().position());
+          }
+        }
+      }
+    }
+    float best = -1e30f;
+    for (float x = -9.0f; x <= 9.0f; x += 0.5f) {
+      const float s = LaneScore(x, p);
+      if (s > best) {
+        best = s;
+        targetX_ = x;
+      }
+    }
+  }
+  const float error = targetX_ - p.x;
+  if (error > 0.15f) return 1;
+  if (error < -0.15f) return -1;
+  return 0;
+}
+
+}  // namespace swathe

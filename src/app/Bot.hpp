@@ -1,0 +1,33 @@
+// Bot: plays like a player through the "Horizontal" axis. Looks a short way
+// down the track, picks the lane with the most standing crops that keeps the
+// cutter clear of fences and bridges, and steers toward it.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/Math.hpp"
+
+namespace swathe {
+
+class Game;
+
+class Bot {
+ public:
+  // The axis value for the coming frame (-1, 0 or +1).
+  float Steer(Game& game);
+  float targetX() const { return targetX_; }
+
+ private:
+  struct Box {
+    Vec3 min, max;
+  };
+  void CollectHazards(Game& game);
+  float LaneScore(float x, const Vec3& p) const;
+
+  std::vector<Box> hazards_;
+  int frame_ = 0;
+  float targetX_ = 0;
+  std::vector<Vec3> crops_;
+};
+
+}  // namespace swathe

@@ -1,0 +1,221 @@
+#include "app/RaceSession.hpp"
+
+#include <fmt/format.h>
+
+#include <sstream>
+
+#include "app/Bot.hpp"
+#include "core/DataManager.hpp"
+#include "core/GameManager.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/ui/Widgets.hpp"
+
+namespace swathe {
+namespace {
+
+// Frames the bot waits on a screen before it taps, as a player would.
+constexpr int64_t kStartDelay = 30;
+constexpr int64_t kRestartDelay = 60;
+// A race's report is written this many frames after its end, the same in a
+// run and in its replay, so both read the same stored progress.
+constexpr int64_t kReportDelay = kRestartDelay - 1;
+
+}  // namespace
+
+RaceSession::~RaceSession() = default;
+
+std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& error) {
+  std::unique_ptr<RaceSession> s(new RaceSession());
+  if (!options.replay.empty()) {
+    std::ifstream in(options.replay);
+    if (!in) {
+      error = "cannot read the replay " + options.replay.string();
+      return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::optional<ReplayScript> script = ParseReplay(text.str(), options.replay.string(), error);
+    if (!script) return nullptr;
+    s->script_ = std::move(*script);
+    s->replaying_ = true;
+    options.seed = s->script_.seed;
+    options.seedGiven = true;
+  }
+  if (!options.record.empty()) {
+    s->record_.open(options.record, std::ios::out | std::ios::trunc);
+    if (!s->record_) {
+      error = "cannot write the record file " + options.record.string();
+      return nullptr;
+    }
+    s->record_ << "swathe-replay 1\nseed " << options.seed << "\n";
+  }
+  if (!options.report.empty()) {
+    s->report_.open(options.report, std::ios::out | std::ios::trunc);
+    if (!s->report_) {
+      error = "cannot write the report file " + options.report.string();
+      return nullptr;
+    }
+  }
+  if (options.autoplay && !s->replaying_) s->bot_ = std::make_unique<Bot>();
+  s->options_ = options;
+  return s;
+}
+
+bool RaceSession::TapHandler(Game& game, const std::string& handler) {
+  for (GameObject* root : game.scene().Roots()) {
+    for (Button* b : root->GetComponentsInChildren<Button>()) {
+      if (b->handler == handler && b->interactable) return b->Click();
+    }
+  }
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return false;
+  if (handler == "ButtonStartGame") {
+    if (gm->isLoaded) gm->StartNewGame();
+    return true;
+  }
+  if (handler == "ButtonReStart") {
+    gm->GameReset();
+    return true;
+  }
+  return false;
+}
+
+void RaceSession::Record(const ReplayEvent& e) {
+  if (record_.is_open()) record_ << FormatReplayEvent(e) << "\n";
+}
+
+void RaceSession::Apply(Game& game, const ReplayEvent& e) {
+  switch (e.kind) {
+    case ReplayEvent::TouchDown:
+      Input::InjectTouchDown(e.finger, e.position);
+      break;
+    case ReplayEvent::TouchMove:
+      Input::InjectTouchMove(e.finger, e.position);
+      break;
+    case ReplayEvent::TouchUp:
+      Input::InjectTouchUp(e.finger, e.position);
+      break;
+    case ReplayEvent::Axis:
+      Input::InjectAxis(e.name, e.value);
+      break;
+    case ReplayEvent::KeyDown:
+    case ReplayEvent::KeyUp:
+      Input::InjectKey(Input::KeyFromName(e.name), e.kind == ReplayEvent::KeyDown);
+      break;
+    case ReplayEvent::Tap:
+      if (!TapHandler(game, e.name)) Log::Error("replay: no button to tap for " + e.name);
+      break;
+  }
+  Record(e);
+}
+
+void RaceSession::BeforeFrame(Game& game, int64_t frame) {
+  if (replaying_) {
+    if (script_.endFrame >= 0 && frame >= script_.endFrame) {
+      finished_ = true;
+      return;
+    }
+    while (nextEvent_ < script_.events.size() && script_.events[nextEvent_].frame <= frame) {
+      ReplayEvent e = script_.events[nextEvent_++];
+      e.frame = frame;
+      Apply(game, e);
+    }
+    return;
+  }
+  if (!bot_) return;
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return;
+  const int wanted = std::max(1, options_.races);
+  if (gm->mGameState == E_GameState::ReadyGame && gm->isLoaded && racesStarted_ == racesEnded_ &&
+      racesStarted_ < wanted && frame >= endedAtFrame_ + kStartDelay) {
+    Apply(game, ReplayEvent{frame, ReplayEvent::Tap, 0, {}, "ButtonStartGame", 0});
+    return;
+  }
+  if (racesEnded_ > 0 && racesEnded_ == racesStarted_ && !restarted_ &&
+      frame >= endedAtFrame_ + kRestartDelay) {
+    restarted_ = true;
+    if (racesEnded_ >= wanted) {
+      finished_ = true;
+      return;
+    }
+    Apply(game, ReplayEvent{frame, ReplayEvent::Tap, 0, {}, "ButtonReStart", 0});
+    return;
+  }
+  if (gm->mGameState == E_GameState::RunGame) {
+    const float axis = bot_->Steer(game);
+    if (axis != lastAxis_) {
+      Apply(game, ReplayEvent{frame, ReplayEvent::Axis, 0, {}, "Horizontal", axis});
+      lastAxis_ = axis;
+    }
+  }
+}
+
+void RaceSession::AfterFrame(Game& game, int64_t frame) {
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return;
+  const Clock& clock = game.scene().clock();
+  if (ended_ && frame >= endedAtFrame_ + kReportDelay) WriteReport(game);
+  if (!running_ && gm->mGameState == E_GameState::RunGame) {
+    if (ended_) WriteReport(game);  // restarted before the report was due
+    running_ = true;
+    restarted_ = false;
+    ++racesStarted_;
+    raceStartFrame_ = frame;
+    raceStartTime_ = clock.time;
+    maxCutsSinceCheck_ = 0;
+    levelBefore_ = DataManager::PlayerLevel();
+    checkPointBefore_ = DataManager::PlayerCheckPoint();
+  }
+  if (running_) {
+    maxCutsSinceCheck_ = std::max(maxCutsSinceCheck_, gm->mCutGrassCount());
+    if (gm->mGameState != E_GameState::RunGame && raceEndFrame_ < raceStartFrame_) {
+      raceEndFrame_ = frame;
+      raceEndTime_ = clock.time;
+      cuts_ = gm->mLevelScore();
+      score_ = gm->mLevelScore();
+      checks_ = gm->mLevelCheckNum();
+    }
+    if (gm->lastResult() >= 0) {
+      running_ = false;
+      ended_ = true;
+      result_ = gm->lastResult();
+      ++racesEnded_;
+      endedAtFrame_ = frame;
+    }
+  }
+  // A replay without an end line stops once its input is spent and no race runs.
+  if (replaying_ && script_.endFrame < 0 && nextEvent_ >= script_.events.size() && !running_ &&
+      !ended_)
+    finished_ = true;
+}
+
+void RaceSession::WriteReport(Game& /*game*/) {
+  if (!ended_) return;
+  ended_ = false;
+  const int level = DataManager::PlayerLevel();
+  const int target = DataManager::CheckLengthPerLevel[std::clamp(levelBefore_, 0, 53)];
+  const std::string line = fmt::format(
+      "{{\"race\": {}, \"result\": \"{}\", \"cuts\": {}, \"score\": {}, \"checks\": {}, "
+      "\"cutTarget\": {}, \"passedCutTarget\": {}, \"gameSeconds\": {:.3f}, \"frames\": {}, "
+      "\"levelBefore\": {}, \"checkPointBefore\": {}, \"levelAfter\": {}, \"checkPointAfter\": {}}}",
+      racesEnded_, result_ == 1 ? "won" : "lost", cuts_, score_, checks_, target,
+      maxCutsSinceCheck_ >= target ? "true" : "false", raceEndTime_ - raceStartTime_,
+      raceEndFrame_ - raceStartFrame_, levelBefore_, checkPointBefore_, level,
+      DataManager::PlayerCheckPoint());
+  if (report_.is_open()) {
+    report_ << line << "\n";
+    report_.flush();
+  }
+}
+
+void RaceSession::Close(Game& game, int64_t frames) {
+  WriteReport(game);
+  if (record_.is_open()) {
+    record_ << frames << " end\n";
+    record_.flush();
+  }
+}
+
+}  // namespace swathe

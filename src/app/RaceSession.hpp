@@ -1,0 +1,76 @@
+// RaceSession: what a run does besides running frames — the bot (--autoplay),
+// playing a replay (--replay), recording the input (--record), writing one
+// JSON line per race end (--report) and counting races (--races). Both the
+// headless and the window runner call it around every frame.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/App.hpp"
+#include "app/Replay.hpp"
+
+namespace swathe {
+
+class Bot;
+class Game;
+
+class RaceSession {
+ public:
+  // Reads the replay (its seed then replaces options.seed) and opens the
+  // record and report files. Null with a message when a file is unusable.
+  static std::unique_ptr<RaceSession> Create(Options& options, std::string& error);
+  ~RaceSession();
+
+  // Before game frame `frame` (0 = the first): feeds that frame's input.
+  void BeforeFrame(Game& game, int64_t frame);
+  // After the frame: notices race starts and ends, restarts races.
+  void AfterFrame(Game& game, int64_t frame);
+  // True once the asked races are over or the replay has ended.
+  bool finished() const { return finished_; }
+  int racesEnded() const { return racesEnded_; }
+  // Writes what is pending (a report of a race that ended in the last frames)
+  // and closes the record with the number of frames the run had.
+  void Close(Game& game, int64_t frames);
+
+  // Taps the button bound to `handler` (the first active one). Until the
+  // screens exist, the start and restart handlers stand for the game manager.
+  static bool TapHandler(Game& game, const std::string& handler);
+
+ private:
+  RaceSession() = default;
+  void Apply(Game& game, const ReplayEvent& e);
+  void Record(const ReplayEvent& e);
+  void WriteReport(Game& game);
+
+  Options options_;
+  ReplayScript script_;
+  bool replaying_ = false;
+  size_t nextEvent_ = 0;
+  std::ofstream record_;
+  std::ofstream report_;
+  std::unique_ptr<Bot> bot_;
+  bool finished_ = false;
+
+  // The race in progress.
+  bool running_ = false;
+  bool ended_ = false;          // GameOver happened; report pending
+  int64_t raceStartFrame_ = 0;
+  double raceStartTime_ = 0;
+  int64_t raceEndFrame_ = 0;
+  double raceEndTime_ = 0;
+  int maxCutsSinceCheck_ = 0;
+  int levelBefore_ = 1;
+  int checkPointBefore_ = 0;
+  int result_ = -1;
+  int cuts_ = 0, score_ = 0, checks_ = 0;
+  int racesStarted_ = 0;
+  int racesEnded_ = 0;
+  int64_t endedAtFrame_ = 0;
+  bool restarted_ = false;
+  float lastAxis_ = 0;
+};
+
+}  // namespace swathe

@@ -1,0 +1,133 @@
+#include "core/GameManager.hpp"
+
+#include "camera/CameraManager.hpp"
+#include "core/DataManager.hpp"
+#include "core/ObjectPooler.hpp"
+#include "core/PrefabManager.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/services/Haptics.hpp"
+#include "platform/time/Time.hpp"
+#include "track/PlaneManager.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+
+void GameManager::Fields(FieldVisitor& v) {
+    v("mEffectTrans", mEffectTrans);
+    v("bloodUITrans", bloodUITrans);
+}
+
+GameManager* GameManager::Instance = nullptr;
+float GameManager::debugCutterSpeed = 6;
+float GameManager::debugShockSpeed = 0.1f;
+
+void GameManager::Awake() {
+  Instance = this;
+  Time::SetTargetFrameRate(60);
+  Time::SetVSyncCount(0);
+  isLoaded = false;
+  ObjectPooler::LoadAsnyPoolCallback = [] {
+    if (Instance) Instance->ObjectPoolerLoadSuccess();
+  };
+  Log::Info("--------StartLoadingGame---------");
+}
+
+void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }
+
+void GameManager::OnDestroy() {
+  if (Instance == this) {
+    Instance = nullptr;
+    ObjectPooler::LoadAsnyPoolCallback = nullptr;
+  }
+}
+
+void GameManager::SetCutGrassCount(int value) { _grassCount = value; }
+void GameManager::SetLevelCheckNum(int value) { _levelCheckNum = value; }
+void GameManager::SetLevelScore(int value) { _score = value; }
+
+void GameManager::ObjectPoolerLoadSuccess() {
+  GameReset();
+  Log::Info("=====ObjectPoolerLoadSuccess======");
+}
+
+void GameManager::GameReset() {
+  mGameState = E_GameState::ReadyGame;
+  lastResult_ = -1;
+  SetCutGrassCount(0);
+  SetLevelCheckNum(0);
+  SetLevelScore(0);
+  if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
+  if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
+  InitWorld();
+  InitPlayer();
+  isLoaded = true;
+}
+
+void GameManager::InitWorld() {
+  const int level = DataManager::PlayerLevel();
+  const int kind = level > 6 ? Random::Range(0, 20) % 6 : (level - 1) % 6;
+  mGameType = static_cast<GameType>(kind);
+  if (PlaneManager::Instance) PlaneManager::Instance->StartPlane();
+}
+
+void GameManager::DestroyPlayer() {
+  if (PlayerController* p = mPlayer.Get()) scene().Destroy(p->gameObject());
+  mPlayer = nullptr;
+}
+
+void GameManager::InitPlayer() {
+  DestroyPlayer();
+  if (PrefabManager::Instance) mPlayer = PrefabManager::Instance->GetPlayerCutterPrefab();
+  if (PlayerController* p = mPlayer.Get()) {
+    p->gameObject()->SetParent(gameObject(), true);
+    p->transform().SetLocalScale(Vec3(1));
+  }
+  Log::Info("====InitPlayer====");
+}
+
+void GameManager::SwitchPlayer() {
+  Vec3 position(0);
+  if (PlayerController* p = mPlayer.Get()) position = p->transform().position();
+  DestroyPlayer();
+  if (PrefabManager::Instance) mPlayer = PrefabManager::Instance->GetPlayerCutterPrefab();
+  if (PlayerController* p = mPlayer.Get()) {
+    p->gameObject()->SetParent(gameObject(), true);
+    p->transform().SetLocalScale(Vec3(1));
+    p->transform().SetPosition(position);
+  }
+}
+
+void GameManager::StartNewGame() {
+  mGameState = E_GameState::RunGame;
+  SetCutGrassCount(0);
+  SetLevelCheckNum(0);
+  SetLevelScore(0);
+  if (PlayerController* p = mPlayer.Get()) p->StartRun();
+}
+
+void GameManager::GamePreOver(bool success) {
+  mGameState = E_GameState::OverGame;
+  DelayActoin(0.8f, [this, success] { GameOver(success); });
+}
+
+void GameManager::GameOver(bool success) {
+  // The HUD and the end panel take the result from here once the screens exist.
+  lastResult_ = success ? 1 : 0;
+}
+
+void GameManager::HandheldVibrate(int vibrate) {
+  const double now = Time::timeAsDouble();
+  // Float seconds, compared with a little slack so "exactly the gap later" counts.
+  if (now + 1e-6 < TimeLastVibrateFinished + MinTimeToAllowNewVibrate) return;
+  TimeLastVibrateFinished = now;
+  if (Vibrate) Haptics::Pulse(vibrate >= 1 ? HapticKind::ImpactHeavy : HapticKind::Selection);
+}
+
+void GameManager::DebugChanges() {
+  MinTimeToAllowNewVibrate = debugShockSpeed;
+  if (PlayerController* p = mPlayer.Get()) p->mRunSpeed = debugCutterSpeed;
+}
+
+}  // namespace swathe

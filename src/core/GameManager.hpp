@@ -1,0 +1,68 @@
+// GameManager: the spine of the game. Starts the application, owns the race
+// state and the three race counters, resets the world between races, makes
+// the player's vehicle, starts and ends races and throttles haptic pulses.
+#pragma once
+
+#include "core/GameTypes.hpp"
+#include "core/TrovelGameManager.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+class PlayerController;
+
+class GameManager : public TrovelGameManager {
+ public:
+  static GameManager* Instance;
+  static float debugCutterSpeed;
+  static float debugShockSpeed;
+
+  GameType mGameType = GameType::TypeGrass;
+  Ref<PlayerController> mPlayer;
+  Ref<GameObject> mEffectTrans;   // parent of crop-cut effects
+  Ref<GameObject> bloodUITrans;   // parent of vehicle nameplates
+  bool CanTouch = false;
+  bool isLoaded = false;
+  bool isTouching = false;
+
+  void Fields(FieldVisitor& v) override;
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // Race counters: each setter stores the value and shows it on the HUD.
+  int mCutGrassCount() const { return _grassCount; }
+  void SetCutGrassCount(int value);
+  int mLevelCheckNum() const { return _levelCheckNum; }
+  void SetLevelCheckNum(int value);
+  int mLevelScore() const { return _score; }
+  void SetLevelScore(int value);
+
+  void GameReset();  // also forgets lastResult
+  void StartNewGame();
+  void GamePreOver(bool success);
+  void GameOver(bool success);
+  void SwitchPlayer();
+  void InitWorld();
+  void InitPlayer();
+  void ObjectPoolerLoadSuccess();
+  void HandheldVibrate(int vibrate);
+  void DebugChanges();
+
+  // For tests: the game time of the last accepted haptic request.
+  double timeLastVibrateFinished() const { return TimeLastVibrateFinished; }
+  // Result of the last GameOver: -1 none since the last reset, 0 lost, 1 won.
+  int lastResult() const { return lastResult_; }
+
+ private:
+  void DestroyPlayer();
+
+  int _levelCheckNum = 0;
+  int _grassCount = 0;
+  int _score = 0;
+  float MinTimeToAllowNewVibrate = 0.075f;
+  double TimeLastVibrateFinished = 0;
+  int lastResult_ = -1;
+};
+
+}  // namespace swathe

@@ -1,0 +1,99 @@
+#include "track/WorldGrass.hpp"
+
+#include "core/GameManager.hpp"
+#include "core/PrefabManager.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+
+void WorldGrass::Fields(FieldVisitor& v) {
+    v("grassEffect", grassEffect);
+    v("grassBody", grassBody);
+    v("grassMeshes", grassMeshes);
+    v("rotationRandInterval", rotationRandInterval);
+}
+
+std::string WorldGrass::CheckData() const {
+  if (grassEffect.empty()) return "a crop needs at least one grassEffect";
+  if (grassMeshes.empty()) return "a crop needs at least one entry in grassMeshes";
+  for (const std::string& m : grassMeshes)
+    if (MeshLibrary::Find(m) == kNoMesh) return "no mesh named \"" + m + "\"";
+  return {};
+}
+
+void WorldGrass::OnEnable() {
+  const int look = Random::Range(0, static_cast<int>(grassMeshes.size()));
+  if (MeshRenderer* body = grassBody.Get()) {
+    if (!grassMeshes.empty()) body->SetMesh(grassMeshes[static_cast<size_t>(look)]);
+    const float r = Random::Range(rotationRandInterval.x, rotationRandInterval.y);
+    body->transform().SetLocalRotation(EulerDegrees(-90, r, 0));
+  }
+  isTrigger = false;
+}
+
+void WorldGrass::OnTriggerEnter(Collider& other) {
+  GameManager* gm = GameManager::Instance;
+  if (!gm || gm->mGameState != E_GameState::RunGame || !other.CompareTag("CarCut") || isTrigger)
+    return;
+  isTrigger = true;
+  const int count = static_cast<int>(grassEffect.size());
+  int index = count - 1;
+  const int a = Random::Range(0, 20);
+  if (a >= 1) index = Random::Range(0, count - 1);
+  const bool touching = gm->isTouching;
+  const int b = Random::Range(0, 10);
+  const TemplateDef* effectDef = index >= 0 ? grassEffect[static_cast<size_t>(index)].def() : nullptr;
+  const std::string key = effectDef ? effectDef->rootName() : "";
+  if (touching) {
+    if (b <= 7) PlayEffect(key);
+    gm->HandheldVibrate(0);
+  } else if (b == 0) {
+    PlayEffect(key);
+  }
+  gm->SetCutGrassCount(gm->mCutGrassCount() + 1);
+  gm->SetLevelScore(gm->mLevelScore() + 1);
+  if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(gameObject());
+}
+
+void WorldGrass::PlayEffect(const std::string& poolKey) {
+  PrefabManager* pm = PrefabManager::Instance;
+  GameManager* gm = GameManager::Instance;
+  if (!pm || !gm) return;
+  ParticleSystem* effect = pm->GetGrassEffectPrefabByName(poolKey);
+  if (!effect) return;  // the pools have logged the missing pool
+  effect->gameObject()->SetParent(gm->mEffectTrans.Get(), true);
+  effect->transform().SetPosition(transform().position() + Vec3(0, 0, 1));
+  effect->transform().SetLocalRotation(EulerDegrees(-90, 0, 0));
+  effect->Stop();
+  effect->Play();
+}
+
+void WorldGrassLine::Update() {
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return;
+  PlayerController* player = gm->mPlayer.Get();
+  if (!player) return;
+  if (player->transform().position().z - transform().position().z > 6) {
+    for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
+      if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+    }
+    if (!cleared_) {
+      cleared_ = true;
+      scene().Destroy(gameObject(), 0.1f);
+    }
+  }
+}
+
+void GrassEffectDestorySelf::OnEnable() {
+  DelayActoin(lifeTime, [this] {
+    if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(gameObject());
+  });
+}
+
+}  // namespace swathe

@@ -1,0 +1,49 @@
+// Crops. WorldGrass is one crop: it draws a new look each time it becomes
+// active and is cut once by a cutter ("CarCut") while the race runs.
+// WorldGrassLine is a row of crops that clears itself once the player has
+// passed it. GrassEffectDestorySelf returns a cut effect to its pool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+class MeshRenderer;
+
+class WorldGrass : public Component {
+ public:
+  std::vector<TemplateOf<GameObject>> grassEffect;  // each template's name is its pool key
+  Ref<MeshRenderer> grassBody;
+  std::vector<std::string> grassMeshes;  // mesh names
+  Vec2 rotationRandInterval{0, 360};
+  bool isTrigger = false;
+
+  void Fields(FieldVisitor& v) override;
+  std::string CheckData() const override;
+  void OnEnable() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  void PlayEffect(const std::string& poolKey);
+};
+
+class WorldGrassLine : public Component {
+ public:
+  void Update() override;
+
+ private:
+  bool cleared_ = false;
+};
+
+class GrassEffectDestorySelf : public Component {
+ public:
+  float lifeTime = 1;
+  void Fields(FieldVisitor& v) override { v("lifeTime", lifeTime); }
+  void OnEnable() override;
+};
+
+}  // namespace swathe

@@ -1,0 +1,96 @@
+#include "track/WorldPlane.hpp"
+
+#include <algorithm>
+
+#include "core/GameManager.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "track/PlaneManager.hpp"
+#include "track/WorldPlaneFinishLine.hpp"
+#include "track/WorldPlaneFrontTrigger.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+
+void WorldPlane::Fields(FieldVisitor& v) {
+    v("frontTriggerPrefab", frontTriggerPrefab);
+    v("finishLinePrefab", finishLinePrefab);
+    v("WorldAddSpeedParent", WorldAddSpeedParent);
+    v("isThin", isThin);
+    v("isRandWidth", isRandWidth);
+    v("isFinishPlane", isFinishPlane);
+}
+
+std::string WorldPlane::CheckData() const {
+  if (isFinishPlane && !finishLinePrefab) return "a finish piece needs a finishLinePrefab";
+  return {};
+}
+
+void WorldPlane::SetPlaneData(float len, float posZ) {
+  randGrassWidth = 6;
+  num = posZ / 60.0f * -10.0f;
+  if (isRandWidth) randGrassWidth = Random::Range(0, 10) >= 5 ? 6 : 4;
+  transform().SetLocalPosition({0, num, posZ});
+  planeLength = len;
+  SpawnFinishLine(len);
+}
+
+void WorldPlane::SpawnFinishLine(float /*len*/) {
+  if (!isFinishPlane) return;
+  WorldPlaneFinishLine* line = Instantiate(scene(), finishLinePrefab);
+  if (!line) return;
+  line->gameObject()->SetParent(gameObject(), true);
+  line->transform().SetLocalPosition({0, 4.78f, 5.49f});
+  line->isLevelFinish = isLevelFinish;
+}
+
+WorldPlaneFrontTrigger* WorldPlane::SpawnFrontTrigger(float len) {
+  WorldPlaneFrontTrigger* trigger = Instantiate(scene(), frontTriggerPrefab);
+  if (!trigger) return nullptr;
+  trigger->transform().SetLocalScale(Vec3(1));
+  trigger->gameObject()->SetParent(gameObject(), true);
+  trigger->transform().SetLocalPosition({0, 0, -0.5f * len});
+  trigger->gearCount = !isRandWidth ? 5 : (randGrassWidth == 6 ? 5 : 3);
+  trigger->canTouch = !isThin;
+  return trigger;
+}
+
+void WorldPlane::ResetAddSpeed() {
+  GameObject* holder = WorldAddSpeedParent.Get();
+  if (!holder) return;
+  for (size_t i = 0; i < holder->childCount(); ++i) holder->child(i)->SetActive(false);
+}
+
+void WorldPlane::randomAddSpeed(int count) {
+  numList.clear();
+  ResetAddSpeed();
+  GameObject* holder = WorldAddSpeedParent.Get();
+  if (!holder) return;
+  const int pads = static_cast<int>(holder->childCount());
+  // Asked for more pads than there are, every pad is switched on (drawing
+  // distinct pads could never finish).
+  const int want = std::min(count, pads);
+  while (static_cast<int>(numList.size()) < want) {
+    const int pick = Random::Range(0, pads);
+    if (std::find(numList.begin(), numList.end(), pick) == numList.end()) numList.push_back(pick);
+  }
+  for (int index : numList) holder->child(static_cast<size_t>(index))->SetActive(true);
+}
+
+void WorldPlane::Update() {
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return;
+  PlayerController* player = gm->mPlayer.Get();
+  if (!player || gm->mGameState == E_GameState::OverGame) return;
+  if (player->transform().position().z - transform().position().z > planeLength * 0.5f + 6) {
+    if (PlaneManager* pm = PlaneManager::Instance) {
+      auto& list = pm->worldPlanes;
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [this](const Ref<WorldPlane>& r) { return r.Get() == this; }),
+                 list.end());
+    }
+  }
+}
+
+}  // namespace swathe

@@ -1,0 +1,45 @@
+// WorldPlane: one 60-unit segment of the track. Places itself on the downhill
+// line, switches on a random subset of its speed pads, adds its finish line
+// when its template is a finish piece, and drops out of the streamer's list
+// once the player has left it behind.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+class WorldPlaneFinishLine;
+class WorldPlaneFrontTrigger;
+
+class WorldPlane : public Component {
+ public:
+  TemplateOf<WorldPlaneFrontTrigger> frontTriggerPrefab;
+  TemplateOf<WorldPlaneFinishLine> finishLinePrefab;
+  Ref<GameObject> WorldAddSpeedParent;  // its direct children are the speed pads
+  bool isThin = false;
+  bool isRandWidth = false;
+  bool isFinishPlane = false;
+  bool isLevelFinish = false;  // set by the streamer on its finish segment
+  float planeLength = 60;
+  int randGrassWidth = 6;
+  float num = 0;  // the segment's height
+  std::vector<int> numList;
+
+  void Fields(FieldVisitor& v) override;
+  std::string CheckData() const override;
+  void Update() override;
+
+  void SetPlaneData(float len, float posZ);
+  void randomAddSpeed(int count);
+  void ResetAddSpeed();
+  // Places a front trigger at the entry edge; nothing in the race calls it.
+  WorldPlaneFrontTrigger* SpawnFrontTrigger(float len);
+
+ private:
+  void SpawnFinishLine(float len);
+};
+
+}  // namespace swathe

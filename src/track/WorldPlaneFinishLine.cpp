@@ -1,0 +1,29 @@
+#include "track/WorldPlaneFinishLine.hpp"
+
+#include "core/GameManager.hpp"
+#include "core/SoundManager.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/render/ParticleSystem.hpp"
+
+namespace swathe {
+
+void WorldPlaneFinishLine::Fields(FieldVisitor& v) { v("winEffects", winEffects); }
+
+void WorldPlaneFinishLine::OnTriggerEnter(Collider& other) {
+  if (isTrigger || !other.CompareTag("Player")) return;
+  isTrigger = true;
+  if (SoundManager* sm = SoundManager::Instance) sm->PlayOneShotSound(sm->levelFinish, 1);
+  GameManager* gm = GameManager::Instance;
+  if (gm) {
+    if (isLevelFinish) {
+      gm->GamePreOver(true);
+    } else {
+      gm->SetCutGrassCount(0);
+      gm->SetLevelCheckNum(gm->mLevelCheckNum() + 1);
+    }
+  }
+  for (const Ref<ParticleSystem>& effect : winEffects)
+    if (ParticleSystem* p = effect.Get()) p->Play();
+}
+
+}  // namespace swathe

@@ -1,0 +1,152 @@
+#include "vehicles/PlayerController.hpp"
+
+#include "core/GameManager.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Rigidbody.hpp"
+#include "platform/render/Animator.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/time/Time.hpp"
+#include "vehicles/TouchEvent.hpp"
+
+namespace swathe {
+
+namespace {
+// The leveling ray looks for the track ground only.
+constexpr const char* kGroundLayer = "Plane";
+}  // namespace
+
+void PlayerController::Start() {
+  if (!GameManager::Instance || !GameManager::Instance->mPlayer) return;
+  trans2 = YuGangRotate;
+  if (GameObject* t = trans2.Get()) rot2 = t->transform().rotation();
+  playerRigidbody = GetComponent<Rigidbody>();
+  touch_ = GetComponent<TouchEvent>();
+  isDamage = false;
+  if (IsLunYI) PlayDriver("OnChair");
+}
+
+void PlayerController::PlayDriver(const char* state) {
+  if (GameObject* model = playerModel.Get()) {
+    if (auto* anim = model->GetComponentInChildren<Animator>()) anim->Play(state);
+  }
+}
+
+void PlayerController::StartRun() {
+  targetSpeed = mRunSpeed;
+  isClick = true;
+  PlayDriver(IsLunYI ? "OnChair" : "MoveHand");
+}
+
+void PlayerController::Update() {
+  if (isDamage) return;
+  const Vec3 p = transform().position();
+  const float dt = Time::deltaTime();
+  if (dt > 0) {
+    // An axis whose previous coordinate is exactly 0 keeps its last speed.
+    if (PosX != 0) velocityX = std::abs(p.x - PosX) / dt;
+    if (PosY != 0) velocityY = std::abs(p.y - PosY) / dt;
+    if (PosZ != 0) velocityZ = (p.z - PosZ) / dt;
+  }
+  PosX = p.x;
+  PosY = p.y;
+  PosZ = p.z;
+  currentSpeedX = velocityX;
+  currentSpeedY = velocityY;
+  currentSpeedZ = velocityZ;
+  FixedRaycasts(20);
+
+  float h = 0;
+  if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
+  if (h == 0) h = Input::GetAxisRaw("Horizontal");
+  if (isClick) {
+    moveFoward = Vec3(0, 0, 20 * dt);
+    movement = Vec3(3.5f * h * dt, 0, 0);
+  }
+  if (GameObject* t = trans2.Get()) {
+    Quat target = rot2;
+    if (h < 0) {
+      targetAngels = EulerDegrees(0, -15, 5);
+      target = targetAngels;
+    } else if (h > 0) {
+      targetAngels = EulerDegrees(0, 15, -5);
+      target = targetAngels;
+    }
+    t->transform().SetRotation(SlerpClamped(t->transform().rotation(), target, 5 * dt));
+  }
+}
+
+void PlayerController::FixedUpdate() {
+  if (isDamage) return;
+  Rigidbody* body = playerRigidbody.Get();
+  if (!body) return;
+  body->MovePosition(transform().position() + moveFoward + movement);
+}
+
+void PlayerController::FixedRaycasts(int length) {
+  Rigidbody* body = playerRigidbody.Get();
+  GameObject* model = playerModel.Get();
+  if (!body || !model) return;
+  RaycastHit hit;
+  if (Physics::Raycast(model->transform().position(), Vec3(0, -1, 0), static_cast<float>(length),
+                       Physics::LayerMaskFor(kGroundLayer), &hit) &&
+      hit.distance < 10 && body->velocity().y < 0) {
+    transform().SetRotation(
+        SlerpClamped(transform().rotation(), Quat(1, 0, 0, 0), 3 * Time::deltaTime()));
+  }
+}
+
+void PlayerController::OnCollisionEnter(const Collision& collision) {
+  if (collision.gameObject) Contact(*collision.gameObject);
+}
+
+void PlayerController::Contact(GameObject& other) {
+  GameManager* gm = GameManager::Instance;
+  if (!gm) return;
+  if (other.CompareTag("Fence") && gm->mGameState == E_GameState::RunGame) {
+    Log::Info("-----PlayerDie----");
+    if (PlayerController* p = gm->mPlayer.Get()) p->SetPlayerOver();
+    gm->GamePreOver(false);
+    gm->HandheldVibrate(0);
+  }
+  if (other.CompareTag("AddSpeed") && gm->mGameState == E_GameState::RunGame) {
+    isAddSpeed = true;
+    StartRoutine(TimeOverForEffect());
+    Log::Info("-----PlayerAddSpeed----");
+    if (Rigidbody* body = playerRigidbody.Get()) body->AddForce({0, 150000, 0}, ForceMode::Force);
+  }
+}
+
+void PlayerController::SetPlayerOver() {
+  GameObject* model = playerModel.Get();
+  if (model) model->SetActive(false);
+  if (model && PlayerPrefab) {
+    GameObject* dying = Instantiate(scene(), PlayerPrefab);
+    dying->SetParent(model->parent(), true);
+    dying->transform().SetPositionAndRotation(model->transform().position(),
+                                              model->transform().rotation());
+    if (auto* anim = dying->GetComponentInChildren<Animator>()) anim->Play("Die");
+    if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 30000, 60000});
+  }
+  if (GameObject* g = gears.Get()) {
+    if (auto* box = g->GetComponent<BoxCollider>()) box->SetTrigger(false);
+    if (auto* body = g->GetComponent<Rigidbody>()) {
+      body->SetUseGravity(true);
+      const int a = Random::Range(-2, 2);
+      const int k = Random::Range(50, 120);
+      body->AddForce(Vec3(static_cast<float>(a), 1, -1.2f) * static_cast<float>(k));
+    }
+  }
+  isDamage = true;
+}
+
+Routine PlayerController::TimeOverForEffect() {
+  co_await WaitForSeconds(1.0);
+  isAddSpeed = false;
+}
+
+}  // namespace swathe

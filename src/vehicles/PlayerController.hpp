@@ -1,0 +1,65 @@
+// PlayerController: the player's vehicle. Drives forward at a fixed rate once
+// the race starts, sideways as the player steers, tilts its steering part
+// toward the turn, rights itself over the ground, publishes its speeds for the
+// camera, crashes on fences and is thrown up by speed pads.
+#pragma once
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+class Rigidbody;
+class TouchEvent;
+
+class PlayerController : public Component {
+ public:
+  Ref<GameObject> gears;        // cutter gears: box collider and rigid body
+  Ref<GameObject> playerModel;  // the seated driver figure
+  TemplateOf<GameObject> PlayerPrefab;  // the dying figure
+  Ref<GameObject> YuGangRotate;  // the steering part
+  bool IsLunYI = false;          // the driver sits in a chair
+  int extendGearCount = 5;
+  bool isDamage = false;
+  float mInitSpeed = 6;
+  float mRunSpeed = 6;
+  float currentSpeedX = 0, currentSpeedY = 0, currentSpeedZ = 0;
+  float targetSpeed = 0;
+  Vec3 movement{0, 0, 0};
+  Vec3 moveFoward{0, 0, 0};
+  Ref<Rigidbody> playerRigidbody;
+  bool isClick = false;
+  Quat targetAngels{1, 0, 0, 0};
+  Ref<GameObject> trans2;
+  Quat rot2{1, 0, 0, 0};
+  bool isAddSpeed = false;
+  float PosX = 0, PosY = 0, PosZ = 0;
+  float velocityX = 0, velocityY = 0, velocityZ = 0;
+
+  void Fields(FieldVisitor& v) override {
+    v("gears", gears);
+    v("playerModel", playerModel);
+    v("PlayerPrefab", PlayerPrefab);
+    v("YuGangRotate", YuGangRotate);
+    v("IsLunYI", IsLunYI);
+    v("extendGearCount", extendGearCount);
+    v("mInitSpeed", mInitSpeed);
+    v("mRunSpeed", mRunSpeed);
+  }
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnCollisionEnter(const Collision& collision) override;
+
+  void StartRun();
+  void SetPlayerOver();
+  void FixedRaycasts(int length);
+  Routine TimeOverForEffect();
+
+ private:
+  void PlayDriver(const char* state);
+  void Contact(GameObject& other);
+  Ref<TouchEvent> touch_;
+};
+
+}  // namespace swathe
