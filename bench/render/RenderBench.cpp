@@ -1,0 +1,135 @@
+// Renderer costs on a field of 15,000 crops, all in view, seen by a camera
+// that moves down the track every frame (as in a race): the draw calls per
+// frame, the renderer's own CPU time (time inside GL calls excluded, since on
+// a GPU that work is not ours), and a whole 1280x720 frame on whatever GL the
+// machine has (Mesa's software rasteriser here).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/base/Log.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/Gl.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/RenderContext.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/Scene.hpp"
+#include "support/Goals.hpp"
+
+namespace swathe {
+namespace {
+
+constexpr int kCrops = 15000;
+
+struct CropField {
+  std::unique_ptr<RenderContext> context;
+  std::unique_ptr<Scene> scene;
+  Renderer* renderer = nullptr;
+  Camera* camera = nullptr;
+
+  bool Build(int samples) {
+    ContextOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.visible = false;
+    o.resizable = false;
+    o.samples = samples;
+    std::string error;
+    context = RenderContext::Create(o, error);
+    if (!context) {
+      std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+      return false;
+    }
+    scene = std::make_unique<Scene>();
+    renderer = scene->AddSystem<Renderer>(*scene);
+    GameObject* cam = scene->CreateObject("Camera");
+    cam->transform().SetLocalPosition({0, 12, -15});
+    cam->transform().SetLocalEulerAngles({25, 0, 0});
+    camera = cam->AddComponent<Camera>();
+    GameObject* ground = scene->CreateObject("Ground");
+    ground->transform().SetLocalPosition({0, 0, 90});
+    ground->transform().SetLocalScale({30, 1, 200});
+    MeshRenderer* g = ground->AddComponent<MeshRenderer>();
+    g->SetMesh("plane");
+    g->SetColor({0.55f, 0.8f, 0.3f, 1});
+    // 40 crops a row, 375 rows: six kinds, two looks each, as a track of mixed segments.
+    const char* kinds[] = {"grass", "flower", "rice", "bluegrass", "cactus", "sunflower"};
+    GameObject* field = scene->CreateObject("Field");
+    for (int i = 0; i < kCrops; ++i) {
+      const int row = i / 40, col = i % 40;
+      GameObject* c = scene->CreateObject("Crop", field);
+      c->transform().SetLocalPosition({-9.75f + col * 0.5f, 0, row * 0.5f});
+      c->transform().SetLocalEulerAngles({0, static_cast<float>((i * 37) % 360), 0});
+      MeshRenderer* m = c->AddComponent<MeshRenderer>();
+      const std::string look = (row / 8) % 2 ? "_b" : "_a";
+      m->SetMesh(std::string(kinds[(row / 64) % 6]) + look);
+    }
+    scene->Frame(1.0 / 60);  // first frame computes every world pose once
+    glFinish();
+    return true;
+  }
+
+  void Step(int frame) {
+    // Down the track, a little each frame: everything stays in view.
+    camera->transform().SetLocalPosition({0, 12, -15 + 0.01f * static_cast<float>(frame % 200)});
+    scene->Frame(1.0 / 60);
+  }
+
+  ~CropField() {
+    scene.reset();
+    context.reset();
+  }
+};
+
+void BM_CropField(benchmark::State& state) {
+  Log::SetStdout(false);
+  CropField field;
+  if (!field.Build(0)) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    field.Step(++frame);
+    state.SetIterationTime(field.renderer->stats().cpuSeconds);
+    glFinish();  // the software rasteriser's work is not the renderer's CPU time
+  }
+  const RenderStats& s = field.renderer->stats();
+  state.counters["draw_calls"] = s.drawCalls;
+  state.counters["instances"] = s.meshInstances;
+  state.counters["culled"] = s.culled;
+  state.counters["driver_ms"] = s.driverSeconds * 1e3;
+}
+// A fixed count: in manual time the rasteriser's frames would not count toward a minimum time.
+BENCHMARK(BM_CropField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The whole frame, drawing included, until the pixels are done.
+void BM_CropFieldFrame720p(benchmark::State& state) {
+  Log::SetStdout(false);
+  CropField field;
+  if (!field.Build(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    field.Step(++frame);
+    glFinish();
+  }
+  state.counters["instances"] = field.renderer->stats().meshInstances;
+  state.counters["msaa"] = static_cast<double>(field.context->samples());
+}
+BENCHMARK(BM_CropFieldFrame720p)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+SWATHE_GOAL("crop field draw calls", "BM_CropField", "calls", 64, "draw_calls");
+SWATHE_GOAL("renderer CPU time per frame, 15,000 crops", "BM_CropField", "ms", 1.0, "");
+SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0", "ms",
+               0, "");
+SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4", "ms",
+               0, "");
+
+}  // namespace
+}  // namespace swathe

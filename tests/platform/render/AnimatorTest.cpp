@@ -1,0 +1,136 @@
+// Animator playback through the real frame loop (no renderer needed: the
+// animator runs in LateUpdate, headless too).
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.hpp"
+#include "platform/render/Animator.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/Scene.hpp"
+
+namespace swathe {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class AnimatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::ClearCapture();
+    figure = scene.CreateObject("Figure");
+    arm = scene.CreateObject("Arm", scene.CreateObject("Body", figure));
+    animator = figure->AddComponent<Animator>();
+    animator->crossFade = 0;
+    AnimState raise;
+    raise.name = "MoveHand";
+    raise.loop = true;
+    raise.tracks.push_back({"Body/Arm", AnimProperty::Position, {{0, 0, 0, 0}, {1, 0, 2, 0}}});
+    raise.tracks.push_back({"Body/Arm", AnimProperty::Rotation, {{0, 0, 0, 0}, {1, 0, 90, 0}}});
+    AnimState die;
+    die.name = "Die";
+    die.loop = false;
+    die.tracks.push_back({"Body", AnimProperty::Scale, {{0, 1, 1, 1}, {0.5f, 1, 0.2f, 1}}});
+    AnimState chair;
+    chair.name = "OnChair";
+    chair.tracks.push_back({"Body/Arm", AnimProperty::Position, {{0, 5, 0, 0}}});
+    animator->states = {raise, die, chair};
+    animator->transitions.push_back({"Seated", true, "", "OnChair"});
+    animator->transitions.push_back({"Seated", false, "OnChair", "MoveHand"});
+  }
+  // Runs frames totalling `seconds` of game time.
+  void Run(double seconds) {
+    const int n = static_cast<int>(std::lround(seconds / kFrame));
+    for (int i = 0; i < n; ++i) scene.Frame(kFrame);
+  }
+
+  Scene scene;
+  GameObject* figure = nullptr;
+  GameObject* arm = nullptr;
+  Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTest, PlayedStateMovesTheChildAlongItsTrack) {
+  animator->Play("MoveHand");
+  EXPECT_EQ(animator->currentState(), "MoveHand");
+  Run(0.5);
+  EXPECT_NEAR(arm->transform().localPosition().y, 1.0f, 0.05f);
+  EXPECT_NEAR(arm->transform().localEulerAngles().y, 45.0f, 2.0f);
+  // A looping state wraps around.
+  Run(0.75);
+  EXPECT_NEAR(arm->transform().localPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(AnimatorTest, OneShotStateHoldsItsLastPose) {
+  animator->Play("Die");
+  Run(2.0);
+  EXPECT_NEAR(figure->FindChild("Body")->transform().localScale().y, 0.2f, 1e-4f);
+  EXPECT_EQ(animator->currentState(), "Die");
+}
+
+TEST_F(AnimatorTest, FollowsScaledGameTime) {
+  scene.clock().timeScale = 0.5f;
+  animator->Play("MoveHand");
+  Run(0.5);
+  EXPECT_NEAR(arm->transform().localPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(AnimatorTest, DisabledAnimatorFreezesThePose) {
+  animator->Play("MoveHand");
+  Run(0.25);
+  const float y = arm->transform().localPosition().y;
+  animator->SetEnabled(false);
+  Run(0.5);
+  EXPECT_FLOAT_EQ(arm->transform().localPosition().y, y);
+  animator->SetEnabled(true);
+  Run(0.25);
+  EXPECT_GT(arm->transform().localPosition().y, y + 0.3f);
+}
+
+TEST_F(AnimatorTest, UnknownStateIsLoggedAndChangesNothing) {
+  animator->Play("MoveHand");
+  Run(0.25);
+  animator->Play("Dance");
+  EXPECT_EQ(animator->currentState(), "MoveHand");
+  EXPECT_TRUE(Log::Contains("Animator on \"Figure\": no state \"Dance\""));
+  Run(0.25);
+  EXPECT_NEAR(arm->transform().localPosition().y, 1.0f, 0.05f);
+}
+
+TEST_F(AnimatorTest, BoolParametersDriveTransitions) {
+  animator->Play("MoveHand");
+  animator->SetBool("Seated", true);
+  EXPECT_TRUE(animator->GetBool("Seated"));
+  EXPECT_EQ(animator->currentState(), "OnChair");
+  EXPECT_FLOAT_EQ(arm->transform().localPosition().x, 5.0f);  // applied at once
+  animator->SetBool("Seated", false);
+  EXPECT_EQ(animator->currentState(), "MoveHand");
+  EXPECT_FALSE(animator->GetBool("Unset"));
+}
+
+TEST_F(AnimatorTest, CrossFadeBlendsFromThePreviousPose) {
+  animator->crossFade = 0.2f;
+  animator->Play("OnChair");  // first state: no blend
+  EXPECT_FLOAT_EQ(arm->transform().localPosition().x, 5.0f);
+  animator->Play("MoveHand");
+  Run(0.1);
+  const float x = arm->transform().localPosition().x;
+  EXPECT_GT(x, 1.5f);
+  EXPECT_LT(x, 3.5f);
+  Run(0.2);
+  EXPECT_NEAR(arm->transform().localPosition().x, 0.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, DefaultStatePlaysWhenEnabledAndCopiesKeepTheClips) {
+  animator->defaultState = "Die";
+  Animator copy(*animator);
+  GameObject* other = scene.CreateObject("Other");
+  scene.CreateObject("Body", other);
+  Animator* placed = static_cast<Animator*>(other->AddComponent(std::make_unique<Animator>(copy)));
+  EXPECT_EQ(placed->currentState(), "Die");
+  Run(1.0);
+  EXPECT_NEAR(other->FindChild("Body")->transform().localScale().y, 0.2f, 1e-4f);
+  // The original's own figure did not move.
+  EXPECT_FLOAT_EQ(figure->FindChild("Body")->transform().localScale().y, 1.0f);
+}
+
+}  // namespace
+}  // namespace swathe
