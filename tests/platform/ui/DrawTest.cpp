@@ -21,6 +21,7 @@ struct Px {
 class UiDraw : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (context()) return;
     ContextOptions o;
     o.width = 320;
     o.height = 180;
@@ -28,12 +29,13 @@ class UiDraw : public ::testing::Test {
     o.resizable = false;
     o.samples = 0;
     std::string error;
-    context() = RenderContext::Create(o, error);
+    context() = RenderContext::Create(o, error).release();
     ASSERT_TRUE(context()) << error;
   }
-  static void TearDownTestSuite() { context().reset(); }
-  static std::unique_ptr<RenderContext>& context() {
-    static std::unique_ptr<RenderContext> ctx;
+  // The context lives until the process ends: tearing it down unloads Mesa's
+  // driver, whose own small allocations then read as leaks of an unknown module.
+  static RenderContext*& context() {
+    static RenderContext* ctx = nullptr;
     return ctx;
   }
   void SetUp() override {
