@@ -1,6 +1,6 @@
-// A small panel component that exercises the toolkit end to end (assets/ui/
-// DemoPanel.json): its button handler counts taps, steps the slider, swaps
-// the cutter picture and replays the panel's pop tween.
+// A small panel component that exercises the toolkit end to end (the
+// DemoPanel.json template): its button handler counts taps, steps the slider,
+// swaps the cutter picture and replays the panel's pop tween.
 #pragma once
 
 #include <string>

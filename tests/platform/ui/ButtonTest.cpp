@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Screen.hpp"
@@ -277,10 +279,12 @@ TEST_F(UiFrame, UnknownSpriteNamesFailTheLoad) {
   EXPECT_NE(err->message.find("cutter_999"), std::string::npos) << err->message;
 }
 
-// The demo panel from the assets: loads, instantiates under a canvas and works by touch.
+// The demo panel template: loads, instantiates under a canvas and works by touch.
 TEST_F(UiFrame, DemoPanelTemplateWorksByTouchAndByName) {
   TemplateLibrary lib;
-  auto added = lib.AddTemplateFile(std::string(SWATHE_TEST_ASSETS) + "/ui/DemoPanel.json");
+  // Kept beside the tests until the game registers the toolkit at boot; then it joins assets/ui.
+  auto added =
+      lib.AddTemplateFile(std::filesystem::path(__FILE__).parent_path() / "DemoPanel.json");
   ASSERT_FALSE(added.has_value()) << Message(added);
   auto linked = lib.Link();
   ASSERT_FALSE(linked.has_value()) << linked->ToString();
