@@ -152,6 +152,12 @@ void LayoutCanvas(const Canvas& canvas, Vec2 screen, const FrameView* view,
   if (!view || !view->hasCamera) return;
   const Mat4 viewProj = view->projection * view->view;
   const float h = static_cast<float>(view->height), w = static_cast<float>(view->width);
+  struct Placed {
+    GameObject* plate;
+    UiNode anchor;
+    float depth;
+  };
+  std::vector<Placed> placed;
   for (size_t i = 0; i < root->childCount(); ++i) {
     GameObject& plate = *root->child(i);
     if (!plate.activeSelf() || plate.destroyPending()) continue;
@@ -176,8 +182,12 @@ void LayoutCanvas(const Canvas& canvas, Vec2 screen, const FrameView* view,
     const Vec3 lossy = plate.transform().lossyScale();
     const Vec2 parentScale(ls.x != 0 ? lossy.x / ls.x : 0, ls.y != 0 ? lossy.y / ls.y : 0);
     anchor.scale = ppu * parentScale;
-    Walk(plate, anchor, Color{}, false, out);
+    placed.push_back({&plate, anchor, clip.w});
   }
+  // Far plates first, so nearer ones cover them.
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  for (const Placed& p : placed) Walk(*p.plate, p.anchor, Color{}, false, out);
 }
 
 // ---- widgets ----
@@ -344,6 +354,9 @@ void Label::Build(UiMesh& mesh, const UiNode& node) const {
               : row == 1 ? (node.lo.y + node.hi.y) * 0.5f + total * 0.5f
                          : node.lo.y + total;
   const Color c = Multiply(color, node.tint);
+  const bool shadowed = shadowColor.a > 0;
+  const Color sc = Multiply(
+      Color{shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a}, node.tint);
   for (size_t li = 0; li < lines.size(); ++li) {
     const Line& line = lines[li];
     const float baseline = top - lineH * static_cast<float>(li) -
@@ -356,8 +369,12 @@ void Label::Build(UiMesh& mesh, const UiNode& node) const {
       const GlyphInfo& g = font.Glyph(cp);
       if (prev) pen += font.Kerning(prev, cp) * s;
       if (g.x1 > g.x0) {
-        mesh.Quad(node.ToScreen({pen + g.x0 * s, baseline - g.y0 * s}),
-                  node.ToScreen({pen + g.x1 * s, baseline - g.y1 * s}), g.uv0, g.uv1, c);
+        const Vec2 p0(pen + g.x0 * s, baseline - g.y0 * s), p1(pen + g.x1 * s, baseline - g.y1 * s);
+        if (shadowed) {
+          mesh.Quad(node.ToScreen(p0 + shadowOffset), node.ToScreen(p1 + shadowOffset), g.uv0,
+                    g.uv1, sc);
+        }
+        mesh.Quad(node.ToScreen(p0), node.ToScreen(p1), g.uv0, g.uv1, c);
       }
       pen += g.advance * s;
       prev = cp;

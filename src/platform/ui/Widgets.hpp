@@ -217,6 +217,9 @@ class Label : public Widget {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool wrap = false;      // break lines at the rect's width
   float lineSpacing = 1;  // multiple of the font's line height
+  // A drop shadow behind each glyph, for text over the 3D scene; alpha 0 = none.
+  Color shadowColor{0, 0, 0, 0};
+  Vec2 shadowOffset{3, -3};  // reference units
 
   Label() { raycastTarget = false; }
   void Fields(FieldVisitor& v) override {
@@ -227,6 +230,8 @@ class Label : public Widget {
     v("alignment", alignment);
     v("wrap", wrap);
     v("lineSpacing", lineSpacing);
+    v("shadowColor", shadowColor);
+    v("shadowOffset", shadowOffset);
   }
   void SetText(std::string t) { text = std::move(t); }
 

@@ -88,6 +88,27 @@ TEST(LabelLayout, AlignmentPlacesTheGlyphs) {
   EXPECT_NEAR(top[2], 275.0f, 6.0f) << "caps start near the rect's top edge";
 }
 
+TEST(LabelLayout, ShadowDrawsEachGlyphOffsetBehindIt) {
+  UiNode node;
+  node.origin = {100, 100};
+  node.scale = {0.5f, 0.5f};
+  node.lo = {-200, -50};
+  node.hi = {200, 50};
+  Label l;
+  l.text = "AB";
+  l.shadowColor = Color{0, 0, 0, 0.5f};
+  UiMesh mesh;
+  l.Build(mesh, node);
+  ASSERT_EQ(mesh.vertices.size(), 4u * 6u);
+  const UiVertex& shadow = mesh.vertices[0];
+  const UiVertex& glyph = mesh.vertices[6];
+  EXPECT_FLOAT_EQ(shadow.x - glyph.x, 1.5f) << "3 units right at half scale";
+  EXPECT_FLOAT_EQ(shadow.y - glyph.y, 1.5f) << "and 3 units down";
+  EXPECT_EQ(shadow.r, 0);
+  EXPECT_EQ(shadow.a, 128);
+  EXPECT_EQ(glyph.r, 255) << "the glyph itself comes after, on top";
+}
+
 TEST(Atlas, CutterPicturesExistAndDiffer) {
   const UiAtlas& atlas = UiAtlas::Get();
   std::set<std::vector<uint8_t>> seen;
@@ -214,6 +235,11 @@ TEST_F(WorldPlates, PlatesLandOnTheProjectedPointAtPerspectiveSize) {
   ASSERT_NE(r, nullptr);
   EXPECT_GT(r->origin.x, 640.0f) << "+x is to the right on screen";
   EXPECT_EQ(NodeOf(nodes, behind), nullptr) << "plates behind the camera are not drawn";
+  GameObject* far = Plate({0, 0, 40});
+  nodes.clear();
+  LayoutCanvas(*canvas, {1280, 720}, &view, nodes);
+  EXPECT_LT(NodeOf(nodes, far) - nodes.data(), NodeOf(nodes, ahead) - nodes.data())
+      << "far plates are laid out (and drawn) first, so near ones cover them";
   EXPECT_EQ(NodeOf(nodes, behind->child(0)), nullptr);
 }
 
