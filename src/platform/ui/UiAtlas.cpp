@@ -23,7 +23,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kAtlasWidth = 2048;
 constexpr int kPad = 2;
 constexpr float kBakeSize = 48.0f;
-constexpr int kFontBitmap = 1024;
+// Font pages: two fit side by side (with padding) on one shelf of the atlas.
+constexpr int kFontPageW = 1016;
+constexpr int kFontPageH = 512;
 
 std::string gRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 std::string gBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -311,9 +313,9 @@ bool BakeFont(const std::string& path, UiFont& font, std::vector<uint8_t>& page,
   if (!ReadFile(path, ttf)) return false;
   stbtt_fontinfo info;
   if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return false;
-  page.assign(static_cast<size_t>(kFontBitmap) * kFontBitmap / 2, 0);
+  page.assign(static_cast<size_t>(kFontPageW) * kFontPageH, 0);
   stbtt_pack_context pc;
-  if (!stbtt_PackBegin(&pc, page.data(), kFontBitmap, kFontBitmap / 2, 0, 1, nullptr)) return false;
+  if (!stbtt_PackBegin(&pc, page.data(), kFontPageW, kFontPageH, 0, 1, nullptr)) return false;
   packed.assign(95 + 96, {});
   stbtt_pack_range ranges[2];
   for (int r = 0; r < 2; ++r) {
@@ -393,7 +395,7 @@ UiAtlas::UiAtlas() {
       continue;
     }
     f.job = jobs.size();
-    SpriteJob job{"", kFontBitmap, kFontBitmap / 2, {}, nullptr};
+    SpriteJob job{"", kFontPageW, kFontPageH, {}, nullptr};
     job.alphaOnly = std::move(page);
     jobs.push_back(std::move(job));
   }
