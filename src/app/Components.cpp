@@ -10,6 +10,8 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/ui/UiSystem.hpp"
+#include "platform/ui/Widgets.hpp"
 
 namespace swathe {
 
@@ -17,6 +19,7 @@ void RegisterAllComponents() {
   RegisterAudioComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
+  RegisterUiComponents();
   RegisterGameComponents();
 }
 
@@ -34,6 +37,7 @@ std::optional<std::string> LoadAssetData(const std::filesystem::path& assetsDir)
 void AddEngineSystems(Scene& scene) {
   Input::Reset();
   scene.AddSystem<InputSystem>();
+  scene.AddSystem<UiSystem>(scene);
   scene.AddSystem<PhysicsWorld>(scene);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "platform/store/Store.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/ui/Widgets.hpp"
 
 namespace swathe {
 
@@ -22,6 +24,7 @@ std::filesystem::path AssetsDir(const Options& o) {
 
 Game::~Game() {
   scene_.reset();
+  Audio::Close();
   Log::CloseFile();
 }
 
@@ -51,13 +54,15 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
     error = "no assets folder at " + assets.string();
     return nullptr;
   }
-  if (auto err = LoadAssetData(assets)) {
-    error = *err;
+  if (auto bad = LoadAssetData(assets)) {
+    error = *bad;
     return nullptr;
   }
   TemplateLibrary& lib = TemplateLibrary::Main();
   lib.Clear();
-  if (auto err = lib.LoadDirectory(assets)) {
+  std::optional<LoadError> err = lib.LoadDirectory(assets);
+  if (!err) err = CheckButtonHandlers(lib);
+  if (err) {
     error = "bad game data: " + err->ToString();
     return nullptr;
   }

@@ -10,7 +10,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/ui/Widgets.hpp"
+#include "platform/ui/UiSystem.hpp"
 
 namespace swathe {
 namespace {
@@ -64,11 +64,7 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
 }
 
 bool RaceSession::TapHandler(Game& game, const std::string& handler) {
-  for (GameObject* root : game.scene().Roots()) {
-    for (Button* b : root->GetComponentsInChildren<Button>()) {
-      if (b->handler == handler && b->interactable) return b->Click();
-    }
-  }
+  if (Ui::TapButton(game.scene(), handler)) return true;
   GameManager* gm = GameManager::Instance;
   if (!gm) return false;
   if (handler == "ButtonStartGame") {

@@ -23,7 +23,7 @@ std::string PlaneManager::CheckData() const {
   // Entry 2 is drawn from the fifth extension on; a shorter list cannot stream.
   if (planeItem.size() < 3) return "planeItem needs at least three segment templates";
   for (const auto& t : planeItem)
-    if (!t) return "planeItem holds an empty template";
+    if (t.name().empty()) return "planeItem holds an empty template";
   return {};
 }
 

@@ -23,7 +23,7 @@ void WorldPlane::Fields(FieldVisitor& v) {
 }
 
 std::string WorldPlane::CheckData() const {
-  if (isFinishPlane && !finishLinePrefab) return "a finish piece needs a finishLinePrefab";
+  if (isFinishPlane && finishLinePrefab.name().empty()) return "a finish piece needs a finishLinePrefab";
   return {};
 }
 

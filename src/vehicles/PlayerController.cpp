@@ -84,6 +84,9 @@ void PlayerController::FixedUpdate() {
   if (isDamage) return;
   Rigidbody* body = playerRigidbody.Get();
   if (!body) return;
+  // Standing still is a move to where it is; skipping it keeps ground friction
+  // holding the vehicle on the slope before the start.
+  if (moveFoward == Vec3(0) && movement == Vec3(0)) return;
   body->MovePosition(transform().position() + moveFoward + movement);
 }
 
@@ -135,6 +138,8 @@ void PlayerController::SetPlayerOver() {
   if (GameObject* g = gears.Get()) {
     if (auto* box = g->GetComponent<BoxCollider>()) box->SetTrigger(false);
     if (auto* body = g->GetComponent<Rigidbody>()) {
+      // The gears ride along as a kinematic body until now: a thrown body must be dynamic.
+      body->SetKinematic(false);
       body->SetUseGravity(true);
       const int a = Random::Range(-2, 2);
       const int k = Random::Range(50, 120);

@@ -63,6 +63,8 @@ class Component : public Entity {
   virtual void Fields(FieldVisitor&) {}
   // Checks that the loaded field values make sense together (for example, no
   // two records with one id). A non-empty answer fails the load with that text.
+  // Runs as the file is read: template references hold their names, not yet
+  // their templates.
   virtual std::string CheckData() const { return {}; }
 
   virtual void Awake() {}
