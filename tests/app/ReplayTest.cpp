@@ -1,0 +1,69 @@
+#include "app/Replay.hpp"
+
+#include <gtest/gtest.h>
+
+namespace swathe {
+namespace {
+
+TEST(Replay, ParsesEveryEventKindAndRoundTrips) {
+  const std::string text = R"(swathe-replay 1
+seed 42
+# start, slide, steer, stop
+0 tap ButtonStartGame
+12 touch down 0 640 360
+13 touch move 0 600.5 360
+40 touch up 0 600.5 360
+50 axis Horizontal -1
+60 key Left down
+61 key Left up
+900 end
+)";
+  std::string error;
+  auto script = ParseReplay(text, "r.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->seed, 42u);
+  EXPECT_EQ(script->endFrame, 900);
+  ASSERT_EQ(script->events.size(), 7u);
+  EXPECT_EQ(script->events[0].kind, ReplayEvent::Tap);
+  EXPECT_EQ(script->events[0].name, "ButtonStartGame");
+  EXPECT_EQ(script->events[2].kind, ReplayEvent::TouchMove);
+  EXPECT_FLOAT_EQ(script->events[2].position.x, 600.5f);
+  EXPECT_EQ(script->events[4].kind, ReplayEvent::Axis);
+  EXPECT_FLOAT_EQ(script->events[4].value, -1);
+  EXPECT_EQ(script->events[6].kind, ReplayEvent::KeyUp);
+  // What the recorder writes reads back the same.
+  std::string again = "swathe-replay 1\nseed 42\n";
+  for (const ReplayEvent& e : script->events) again += FormatReplayEvent(e) + "\n";
+  auto back = ParseReplay(again, "again.txt", error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_EQ(back->events.size(), script->events.size());
+  for (size_t i = 0; i < back->events.size(); ++i) {
+    EXPECT_EQ(back->events[i].frame, script->events[i].frame);
+    EXPECT_EQ(back->events[i].kind, script->events[i].kind);
+    EXPECT_EQ(back->events[i].position, script->events[i].position);
+    EXPECT_EQ(back->events[i].value, script->events[i].value);
+  }
+}
+
+TEST(Replay, BadLinesNameTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "r.txt:1: expected \"swathe-replay 1\""},
+      {"swathe-replay 2\n", "r.txt:1: unsupported replay version 2"},
+      {"swathe-replay 1\nseed -4\n", "r.txt:2: expected \"seed N\""},
+      {"swathe-replay 1\nten tap X\n", "r.txt:2: expected a frame number"},
+      {"swathe-replay 1\n5 tap A\n4 tap B\n", "r.txt:3: frames must not go back in time"},
+      {"swathe-replay 1\n1 touch press 0 1 2\n", "r.txt:2: a touch is down, move or up"},
+      {"swathe-replay 1\n1 touch down 0 1\n", "r.txt:2: expected \"<frame> touch"},
+      {"swathe-replay 1\n1 axis Horizontal 3\n", "r.txt:2: expected \"<frame> axis"},
+      {"swathe-replay 1\n1 key Banana down\n", "r.txt:2: no key named Banana"},
+      {"swathe-replay 1\n1 jump\n", "r.txt:2: unknown event \"jump\""},
+  };
+  for (const auto& [text, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseReplay(text, "r.txt", error)) << text;
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace swathe
