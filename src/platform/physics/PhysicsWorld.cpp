@@ -42,6 +42,12 @@ class StepWorld : public btDiscreteDynamicsWorld {
     setForceUpdateAllAabbs(false);
   }
 
+  // The array half of addCollisionObject; the caller puts the object in the broadphase.
+  void Append(btCollisionObject* o) {
+    o->setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(o);
+  }
+
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) updateSingleAabb(m_nonStaticRigidBodies[i]);
     for (btCollisionObject* o : *followers_) updateSingleAabb(o);
@@ -227,6 +233,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> shape;
   };
   std::vector<Doomed> doomed;
+  std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
   bool anyDirtyBody = false;
 
   std::vector<ContactRecord> previous, current;
@@ -313,7 +320,112 @@ struct PhysicsWorld::Impl {
     o->setUserIndex2(0);
     // Sleeping statics are skipped by every per-object pass Bullet still makes.
     o->forceActivationState(ISLAND_SLEEPING);
-    world->addCollisionObject(o, s->trigger ? kGroupTrigger : kGroupSolid, -1);
+    o->setUserIndex3(s->trigger ? kGroupTrigger : kGroupSolid);
+    pendingAdds.push_back(o);
+  }
+
+  // Adds the waiting static objects straight into the broadphase's tree of
+  // fixed objects. Inserting a segment's crops one by one walks the 15,000-leaf
+  // tree 1,500 times (and the stock path does it twice, moving them from the
+  // moving tree to the fixed one a step later); instead the batch gets a
+  // balanced subtree of its own, hung under a new root, and only the moving
+  // objects are tested against it for pairs.
+  void FlushAdds() {
+    if (pendingAdds.empty()) return;
+    std::vector<LeafItem> leaves;
+    leaves.reserve(pendingAdds.size());
+    btDbvtProxy*& fixedList = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+    for (btCollisionObject* o : pendingAdds) {
+      if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
+      world->Append(o);
+      btVector3 lo, hi;
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+      auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+          btDbvtProxy(lo, hi, o, o->getUserIndex3(), -1);
+      proxy->stage = btDbvtBroadphase::STAGECOUNT;
+      proxy->m_uniqueId = ++broadphase.m_gid;
+      btDbvtNode* leaf = NewNode();
+      leaf->volume = btDbvtVolume::FromMM(lo, hi);
+      leaf->data = proxy;
+      proxy->leaf = leaf;
+      proxy->links[0] = nullptr;
+      proxy->links[1] = fixedList;
+      if (fixedList) fixedList->links[0] = proxy;
+      fixedList = proxy;
+      o->setBroadphaseHandle(proxy);
+      const btVector3 c = (lo + hi) * 0.5f;
+      leaves.push_back({{c.x(), c.y(), c.z()}, leaf});
+    }
+    pendingAdds.clear();
+    if (leaves.empty()) return;
+    btDbvtNode* sub = BuildTree(leaves, 0, leaves.size());
+    btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
+    if (!fixed.m_root) {
+      fixed.m_root = sub;
+    } else {
+      btDbvtNode* top = NewNode();
+      top->childs[0] = fixed.m_root;
+      top->childs[1] = sub;
+      Merge(fixed.m_root->volume, sub->volume, top->volume);
+      fixed.m_root->parent = top;
+      sub->parent = top;
+      fixed.m_root = top;
+    }
+    fixed.m_leaves += static_cast<int>(leaves.size());
+    btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
+    if (moving.m_root) {
+      struct PairAdder : btDbvt::ICollide {
+        btOverlappingPairCache* cache;
+        void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+          auto* pa = static_cast<btDbvtProxy*>(a->data);
+          auto* pb = static_cast<btDbvtProxy*>(b->data);
+          if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+          cache->addOverlappingPair(pa, pb);
+        }
+      } adder;
+      adder.cache = broadphase.m_paircache;
+      moving.collideTT(moving.m_root, sub, adder);
+    }
+  }
+
+  // Nodes are allocated the way the tree itself frees them.
+  static btDbvtNode* NewNode() {
+    auto* n = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+    n->parent = nullptr;
+    n->childs[0] = n->childs[1] = nullptr;
+    return n;
+  }
+
+  // Top-down median split along the widest spread of the leaf centres, over a
+  // packed copy of the centres so the partitioning stays in cache.
+  struct LeafItem {
+    float c[3];
+    btDbvtNode* node;
+  };
+  static btDbvtNode* BuildTree(std::vector<LeafItem>& v, size_t lo, size_t hi) {
+    if (hi - lo == 1) return v[lo].node;
+    float mn[3] = {v[lo].c[0], v[lo].c[1], v[lo].c[2]}, mx[3] = {mn[0], mn[1], mn[2]};
+    for (size_t i = lo + 1; i < hi; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        mn[k] = std::min(mn[k], v[i].c[k]);
+        mx[k] = std::max(mx[k], v[i].c[k]);
+      }
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (mx[k] - mn[k] > mx[axis] - mn[axis]) axis = k;
+    const size_t mid = lo + (hi - lo) / 2;
+    std::nth_element(v.begin() + static_cast<std::ptrdiff_t>(lo),
+                     v.begin() + static_cast<std::ptrdiff_t>(mid),
+                     v.begin() + static_cast<std::ptrdiff_t>(hi),
+                     [axis](const LeafItem& a, const LeafItem& b) { return a.c[axis] < b.c[axis]; });
+    btDbvtNode* node = NewNode();
+    node->childs[0] = BuildTree(v, lo, mid);
+    node->childs[1] = BuildTree(v, mid, hi);
+    node->childs[0]->parent = node;
+    node->childs[1]->parent = node;
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
   }
 
   void RemoveStatic(ColliderState* s) {
@@ -475,6 +587,7 @@ struct PhysicsWorld::Impl {
     }
     // Every compound that could still point at these was just rebuilt.
     retiredShapes.clear();
+    FlushAdds();
     FlushDoomed();
   }
 
@@ -493,6 +606,7 @@ struct PhysicsWorld::Impl {
     broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
     for (Doomed& d : doomed) {
       btCollisionObject* o = d.object.get();
+      if (o->getWorldArrayIndex() < 0) continue;  // never made it into Bullet
       auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
       if (proxy) {
         if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
@@ -654,7 +768,7 @@ struct PhysicsWorld::Impl {
       s->stamp = CleanStamp(*s->transform);
       if (!s->object) continue;
       s->object->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
-      world->updateSingleAabb(s->object.get());
+      if (s->object->getBroadphaseHandle()) world->updateSingleAabb(s->object.get());
     }
   }
 
