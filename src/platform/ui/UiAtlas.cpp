@@ -225,7 +225,7 @@ void CutterSprites(std::vector<SpriteJob>& jobs) {
                         {20, 3, 0.04f, 0.22f}, {9, 1, 0.70f, 0.30f},  {14, 2, 0.25f, 0.24f}};
   int id = 1;
   for (const Look& look : looks) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "cutter_%03d", id++);
     jobs.push_back({name, 128, 128, {}, [look](Vec2 p) {
                       Vec2 q = p - Vec2(64);

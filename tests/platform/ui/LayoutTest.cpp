@@ -113,7 +113,7 @@ TEST(Atlas, CutterPicturesExistAndDiffer) {
   const UiAtlas& atlas = UiAtlas::Get();
   std::set<std::vector<uint8_t>> seen;
   for (int id = 1; id <= 8; ++id) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "cutter_%03d", id);
     const SpriteInfo* s = atlas.FindSprite(name);
     ASSERT_NE(s, nullptr) << name;
