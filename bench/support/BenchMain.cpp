@@ -109,10 +109,10 @@ int main(int argc, char** argv) {
       std::printf("goal %s: not run\n", g.name.c_str());
       continue;
     }
-    const bool met = v <= g.bound;
+    const bool met = g.atLeast ? v >= g.bound : v <= g.bound;
     missed += met ? 0 : 1;
-    std::printf("goal %s: median %.4g %s, goal <= %.4g %s: %s\n", g.name.c_str(), v, g.unit.c_str(),
-                g.bound, g.unit.c_str(), met ? "met" : "missed");
+    std::printf("goal %s: median %.4g %s, goal %s %.4g %s: %s\n", g.name.c_str(), v, g.unit.c_str(),
+                g.atLeast ? ">=" : "<=", g.bound, g.unit.c_str(), met ? "met" : "missed");
   }
   std::fflush(stdout);
   return 0;

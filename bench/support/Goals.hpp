@@ -4,6 +4,7 @@
 //   goal <name>: median <value> <unit>, goal <= <bound> <unit>: met
 // A benchmark may also report a counter instead of its time: pass the counter
 // name (for example "draw_calls"); its median is compared against the bound.
+// With atLeast the goal reads "goal >= <bound>" and is met from the bound up.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ struct Goal {
   std::string unit;       // "ms", "us", "ns", or the counter's own unit
   double bound;           // the goal: median <= bound
   std::string counter;    // empty: use the benchmark's real time per iteration
+  bool atLeast = false;   // true: the goal is median >= bound (a rate, a speed-up)
 };
 
 // Registers a goal; returns true so it can initialise a static.

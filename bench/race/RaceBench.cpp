@@ -1,0 +1,119 @@
+// Whole races, headless, with the bot: how much faster than real time they
+// run, the slowest frame (the one that appends a segment with its crops
+// included), and memory over many races in one process.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/App.hpp"
+#include "app/RaceSession.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/scene/Scene.hpp"
+#include "support/Goals.hpp"
+
+namespace swathe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Resident and peak memory of this process in MB.
+double ProcStatusMb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
+  }
+  return 0;
+}
+
+struct RaceRun {
+  double realSeconds = 0;
+  double gameSeconds = 0;
+  double slowestFrameMs = 0;
+  int races = 0;
+};
+
+// Plays `races` bot races in one booted game.
+RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
+  Log::SetStdout(false);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  const std::filesystem::path dataDir = tmpl;
+  Options o;
+  o.mode = RunMode::Headless;
+  o.autoplay = true;
+  o.races = races;
+  o.dataDir = dataDir;
+  o.assetsDir = SWATHE_BENCH_ASSETS;
+  std::string error;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(o, error);
+  std::unique_ptr<Game> game = session ? Game::Boot(o, error) : nullptr;
+  if (!game) {
+    std::fprintf(stderr, "race bench: %s\n", error.c_str());
+    std::abort();
+  }
+  RaceRun run;
+  const auto start = Clock::now();
+  int seen = 0;
+  for (int64_t frame = 0; frame < 60LL * 600 * races; ++frame) {
+    session->BeforeFrame(*game, frame);
+    if (session->finished()) break;
+    const auto t0 = Clock::now();
+    game->Frame(1.0 / 60);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    run.slowestFrameMs = std::max(run.slowestFrameMs, ms);
+    session->AfterFrame(*game, frame);
+    if (rssAfterRace && session->racesEnded() > seen) {
+      seen = session->racesEnded();
+      rssAfterRace->push_back(ProcStatusMb("VmRSS:"));
+    }
+  }
+  run.realSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.gameSeconds = game->scene().clock().time;
+  run.races = session->racesEnded();
+  game.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+  return run;
+}
+
+void BM_BotRace(benchmark::State& state) {
+  double speedup = 0, slowest = 0;
+  for (auto _ : state) {
+    const RaceRun r = PlayRaces(1);
+    speedup = r.gameSeconds / std::max(r.realSeconds, 1e-9);
+    slowest = r.slowestFrameMs;
+  }
+  state.counters["speedup"] = speedup;
+  state.counters["slowest_frame_ms"] = slowest;
+}
+BENCHMARK(BM_BotRace)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_FiftyRaces(benchmark::State& state) {
+  double peak = 0, growth = 0;
+  for (auto _ : state) {
+    std::vector<double> rss;
+    PlayRaces(50, &rss);
+    peak = ProcStatusMb("VmHWM:");
+    // Growth per race after the first, from the first race's end to the last's.
+    growth = rss.size() > 1 ? (rss.back() - rss.front()) / static_cast<double>(rss.size() - 1) : 0;
+  }
+  state.counters["peak_mb"] = peak;
+  state.counters["growth_mb_per_race"] = growth;
+}
+BENCHMARK(BM_FiftyRaces)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 200, "speedup", true);
+SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 4, "slowest_frame_ms");
+SWATHE_GOAL("peak memory over 50 races", "BM_FiftyRaces", "MB", 200, "peak_mb");
+SWATHE_GOAL("memory growth per race after the first", "BM_FiftyRaces", "MB", 1,
+            "growth_mb_per_race");
+
+}  // namespace
+}  // namespace swathe
