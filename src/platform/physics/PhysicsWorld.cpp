@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 
 #include "platform/physics/PhysicsInternal.hpp"
@@ -115,42 +116,61 @@ class PairFilter : public btOverlapFilterCallback {
 
 Vec3 AbsVec(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
-// The collider's shape with the object's scale baked in; null for a collider
-// type this module does not know.
-std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scaleIn, float* volume) {
+// A collider's shape with the object's scale baked in.
+struct ShapeSpec {
+  int kind = 0;  // 0 none (unknown collider type), 1 box, 2 sphere, 3/4/5 capsule along x/y/z
+  float a = 0, b = 0, c = 0;
+  float volume = 0;
+  bool operator<(const ShapeSpec& o) const {
+    return std::tie(kind, a, b, c) < std::tie(o.kind, o.a, o.b, o.c);
+  }
+};
+
+ShapeSpec SpecOf(const Collider& col, const Vec3& scaleIn) {
   const Vec3 scale = AbsVec(scaleIn);
   constexpr float kMin = 1e-4f;
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+  ShapeSpec sp;
+  if (auto* box = dynamic_cast<const BoxCollider*>(&col)) {
     const Vec3 h = glm::max(AbsVec(box->size()) * scale * 0.5f, Vec3(kMin));
-    auto shape = std::make_unique<btBoxShape>(ToBt(h));
-    const float smallest = std::min({h.x, h.y, h.z});
-    shape->setMargin(std::min(0.04f, 0.2f * smallest));
-    *volume = 8 * h.x * h.y * h.z;
-    return shape;
-  }
-  if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    sp = {1, h.x, h.y, h.z, 8 * h.x * h.y * h.z};
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&col)) {
     const float r = std::max(std::fabs(sphere->radius()) * std::max({scale.x, scale.y, scale.z}), kMin);
-    *volume = 4.18879f * r * r * r;
-    return std::make_unique<btSphereShape>(r);
-  }
-  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+    sp = {2, r, 0, 0, 4.18879f * r * r * r};
+  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&col)) {
     const int axis = static_cast<int>(capsule->direction());
     const float along = scale[axis];
     const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
     const float r = std::max(std::fabs(capsule->radius()) * across, kMin);
     const float cylinder = std::max(std::fabs(capsule->height()) * along - 2 * r, 0.0f);
-    *volume = 3.14159265f * r * r * cylinder + 4.18879f * r * r * r;
-    switch (axis) {
-      case 0:
-        return std::make_unique<btCapsuleShapeX>(r, cylinder);
-      case 2:
-        return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-      default:
-        return std::make_unique<btCapsuleShape>(r, cylinder);
-    }
+    sp = {3 + axis, r, cylinder, 0, 3.14159265f * r * r * cylinder + 4.18879f * r * r * r};
   }
-  *volume = 0;
-  return nullptr;
+  return sp;
+}
+
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeSpec& sp) {
+  switch (sp.kind) {
+    case 1: {
+      auto shape = std::make_unique<btBoxShape>(btVector3(sp.a, sp.b, sp.c));
+      shape->setMargin(std::min(0.04f, 0.2f * std::min({sp.a, sp.b, sp.c})));
+      return shape;
+    }
+    case 2:
+      return std::make_unique<btSphereShape>(sp.a);
+    case 3:
+      return std::make_unique<btCapsuleShapeX>(sp.a, sp.b);
+    case 4:
+      return std::make_unique<btCapsuleShape>(sp.a, sp.b);
+    case 5:
+      return std::make_unique<btCapsuleShapeZ>(sp.a, sp.b);
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale, float* volume) {
+  const ShapeSpec sp = SpecOf(c, scale);
+  *volume = sp.volume;
+  return BuildShape(sp);
 }
 
 Pose WorldPose(const Transform& t) { return {t.position(), t.rotation()}; }
@@ -230,9 +250,40 @@ struct PhysicsWorld::Impl {
   // Static objects waiting for the batched removal, with their shapes.
   struct Doomed {
     std::unique_ptr<btCollisionObject> object;
-    std::unique_ptr<btCollisionShape> shape;
+    btCollisionShape* shape;  // shared; released once the object is gone
   };
   std::vector<Doomed> doomed;
+  // Static colliders of equal shape and scale (a field of crops) share one
+  // Bullet shape; the shape's user pointer leads back to its entry here.
+  struct SharedShape {
+    std::unique_ptr<btCollisionShape> shape;
+    size_t users = 0;
+    ShapeSpec spec;
+  };
+  std::map<ShapeSpec, SharedShape> sharedShapes;
+  struct LeafItem {
+    float c[3];
+    btDbvtNode* node;
+    uint32_t code;
+    uint32_t order;
+  };
+  std::vector<LeafItem> leafScratch;
+
+  btCollisionShape* AcquireShape(const ShapeSpec& spec) {
+    SharedShape& entry = sharedShapes[spec];
+    if (!entry.shape) {
+      entry.shape = BuildShape(spec);
+      entry.spec = spec;
+      entry.shape->setUserPointer(&entry);
+    }
+    ++entry.users;
+    return entry.shape.get();
+  }
+
+  void ReleaseShape(btCollisionShape* shape) {
+    auto* entry = static_cast<SharedShape*>(shape->getUserPointer());
+    if (--entry->users == 0) sharedShapes.erase(entry->spec);
+  }
   std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
   bool anyDirtyBody = false;
 
@@ -263,14 +314,19 @@ struct PhysicsWorld::Impl {
   void DeleteCollider(ColliderState* s) {
     s->collider->link_.state = nullptr;
     if (s->object && s->object->getBroadphaseHandle()) world->removeCollisionObject(s->object.get());
+    s->object.reset();
     delete s;
   }
 
   // ---- registration ----
 
+  // The nearest registered body at or above `g`. Bodies are few, so comparing
+  // against their objects beats asking every object for a Rigidbody.
   BodyState* FindBody(const GameObject* g) const {
+    if (bodies.empty()) return nullptr;
     for (; g; g = g->parent()) {
-      if (Rigidbody* rb = g->GetComponent<Rigidbody>(); rb && rb->link_.state) return rb->link_.state;
+      for (BodyState* b : bodies)
+        if (b->rb->gameObject() == g) return b;
     }
     return nullptr;
   }
@@ -301,15 +357,16 @@ struct PhysicsWorld::Impl {
     Collider& c = *s->collider;
     s->body = nullptr;
     s->scale = c.transform().lossyScale();
-    s->shape = MakeShape(c, s->scale, &s->volume);
+    const ShapeSpec spec = SpecOf(c, s->scale);
+    s->volume = spec.volume;
     s->trigger = c.isTrigger();
     s->stamp = CleanStamp(*s->transform);
     s->staticIndex = statics.size();
     statics.push_back(s);
-    if (!s->shape) return;
+    if (spec.kind == 0) return;
     s->object = std::make_unique<btCollisionObject>();
     btCollisionObject* o = s->object.get();
-    o->setCollisionShape(s->shape.get());
+    o->setCollisionShape(AcquireShape(spec));
     o->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
     o->setInterpolationWorldTransform(o->getWorldTransform());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -332,8 +389,8 @@ struct PhysicsWorld::Impl {
   // objects are tested against it for pairs.
   void FlushAdds() {
     if (pendingAdds.empty()) return;
-    std::vector<LeafItem> leaves;
-    leaves.reserve(pendingAdds.size());
+    std::vector<LeafItem>& leaves = leafScratch;
+    leaves.clear();
     btDbvtProxy*& fixedList = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
     for (btCollisionObject* o : pendingAdds) {
       if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
@@ -354,11 +411,11 @@ struct PhysicsWorld::Impl {
       fixedList = proxy;
       o->setBroadphaseHandle(proxy);
       const btVector3 c = (lo + hi) * 0.5f;
-      leaves.push_back({{c.x(), c.y(), c.z()}, leaf});
+      leaves.push_back({{c.x(), c.y(), c.z()}, leaf, 0, static_cast<uint32_t>(leaves.size())});
     }
     pendingAdds.clear();
     if (leaves.empty()) return;
-    btDbvtNode* sub = BuildTree(leaves, 0, leaves.size());
+    btDbvtNode* sub = BuildTree(leaves);
     btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
     if (!fixed.m_root) {
       fixed.m_root = sub;
@@ -396,32 +453,46 @@ struct PhysicsWorld::Impl {
     return n;
   }
 
-  // Top-down median split along the widest spread of the leaf centres, over a
-  // packed copy of the centres so the partitioning stays in cache.
-  struct LeafItem {
-    float c[3];
-    btDbvtNode* node;
-  };
-  static btDbvtNode* BuildTree(std::vector<LeafItem>& v, size_t lo, size_t hi) {
-    if (hi - lo == 1) return v[lo].node;
-    float mn[3] = {v[lo].c[0], v[lo].c[1], v[lo].c[2]}, mx[3] = {mn[0], mn[1], mn[2]};
-    for (size_t i = lo + 1; i < hi; ++i) {
+  // Leaves sorted along a Morton curve over the batch's bounds, then split in
+  // halves: neighbours in the order are neighbours in space, so each half is a
+  // compact box.
+  static btDbvtNode* BuildTree(std::vector<LeafItem>& v) {
+    float mn[3] = {v[0].c[0], v[0].c[1], v[0].c[2]}, mx[3] = {mn[0], mn[1], mn[2]};
+    for (const LeafItem& it : v) {
       for (int k = 0; k < 3; ++k) {
-        mn[k] = std::min(mn[k], v[i].c[k]);
-        mx[k] = std::max(mx[k], v[i].c[k]);
+        mn[k] = std::min(mn[k], it.c[k]);
+        mx[k] = std::max(mx[k], it.c[k]);
       }
     }
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-      if (mx[k] - mn[k] > mx[axis] - mn[axis]) axis = k;
+    auto spread = [](uint32_t x) {  // 10 bits to every third of 30
+      x &= 0x3FF;
+      x = (x | (x << 16)) & 0x30000FF;
+      x = (x | (x << 8)) & 0x300F00F;
+      x = (x | (x << 4)) & 0x30C30C3;
+      x = (x | (x << 2)) & 0x9249249;
+      return x;
+    };
+    for (LeafItem& it : v) {
+      uint32_t code = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float range = mx[k] - mn[k];
+        const float t = range > 0 ? (it.c[k] - mn[k]) / range : 0;
+        code |= spread(static_cast<uint32_t>(t * 1023.0f)) << k;
+      }
+      it.code = code;
+    }
+    std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
+      return a.code != b.code ? a.code < b.code : a.order < b.order;
+    });
+    return Halve(v, 0, v.size());
+  }
+
+  static btDbvtNode* Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi) {
+    if (hi - lo == 1) return v[lo].node;
     const size_t mid = lo + (hi - lo) / 2;
-    std::nth_element(v.begin() + static_cast<std::ptrdiff_t>(lo),
-                     v.begin() + static_cast<std::ptrdiff_t>(mid),
-                     v.begin() + static_cast<std::ptrdiff_t>(hi),
-                     [axis](const LeafItem& a, const LeafItem& b) { return a.c[axis] < b.c[axis]; });
     btDbvtNode* node = NewNode();
-    node->childs[0] = BuildTree(v, lo, mid);
-    node->childs[1] = BuildTree(v, mid, hi);
+    node->childs[0] = Halve(v, lo, mid);
+    node->childs[1] = Halve(v, mid, hi);
     node->childs[0]->parent = node;
     node->childs[1]->parent = node;
     Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
@@ -436,9 +507,9 @@ struct PhysicsWorld::Impl {
     if (s->object) {
       s->object->setUserPointer(nullptr);
       s->object->setUserIndex(kKindNone);
-      doomed.push_back({std::move(s->object), std::move(s->shape)});
+      btCollisionShape* shape = s->object->getCollisionShape();
+      doomed.push_back({std::move(s->object), shape});
     }
-    s->shape.reset();
   }
 
   void Attach(ColliderState* s, BodyState* b) {
@@ -628,6 +699,7 @@ struct PhysicsWorld::Impl {
       world->removeCollisionObject(o);
     }
     broadphase.m_needcleanup = true;
+    for (Doomed& d : doomed) ReleaseShape(d.shape);
     doomed.clear();
   }
 
