@@ -16,7 +16,10 @@
 namespace swathe {
 namespace {
 
-constexpr float kLookAhead = 16;     // units of track the bot reads ahead
+constexpr float kLookAhead = 16;     // units of track the bot reads ahead for crops
+// Hazards are read further ahead: getting round a half-width bridge at 3.5
+// units per second sideways takes well over a second.
+constexpr float kHazardLookAhead = 44;
 constexpr float kCutterHalf = 1.3f;  // a little inside the cutter's 3-unit width
 constexpr float kBodyHalf = 1.9f;    // vehicle and cutter half width, with a margin
 constexpr float kLateralSpeed = 3.5f;
@@ -61,15 +64,15 @@ float Bot::LaneScore(float x, const Vec3& p) const {
     if (std::abs(x - p.x) > kLateralSpeed * dz / kForwardSpeed + 0.5f) continue;
     score += 1.0f + (kLookAhead - dz) / kLookAhead;
   }
-  // A hazard in the lane, or on the way to it, rules the lane out.
+  // A hazard where the vehicle would be when it gets there rules the lane out.
   for (const Box& b : hazards_) {
-    if (b.max.z < p.z - 1.5f || b.min.z > p.z + kLookAhead) continue;
-    const float lo = std::min(x, p.x) - kBodyHalf;
-    const float hi = std::max(x, p.x) + kBodyHalf;
-    if (b.max.x < lo || b.min.x > hi) continue;
+    if (b.max.z < p.z - 1.5f || b.min.z > p.z + kHazardLookAhead) continue;
+    const float dz = std::max(0.0f, b.min.z - p.z - 2.0f);  // the cutter reaches it first
+    const float reach = kLateralSpeed * dz / kForwardSpeed;
+    const float atHazard = p.x + std::clamp(x - p.x, -reach, reach);
+    if (b.max.x < atHazard - kBodyHalf || b.min.x > atHazard + kBodyHalf) continue;
     // Near hazards weigh more: there is less time to get round them.
-    const float dz = std::max(0.0f, b.min.z - p.z);
-    score -= 1000.0f + 100.0f * (kLookAhead - dz);
+    score -= 1000.0f + 100.0f * (kHazardLookAhead - dz);
   }
   return score - 0.5f * std::abs(x - p.x);
 }
