@@ -107,5 +107,27 @@ TEST_F(BootTest, BadDataStopsTheLaunchWithOneMessageAndExitCode2) {
   Store::SetMain(nullptr);
 }
 
+TEST_F(BootTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
+  std::ofstream(data / "progress.db") << "this is not a database, just some bytes";
+  Options o = MakeOptions();
+  o.assetsDir = SWATHE_TEST_ASSETS;
+  Log::ClearCapture();
+  std::string error;
+  auto game = Game::Boot(o, error);
+  ASSERT_TRUE(game) << error;
+  for (int i = 0; i < 10; ++i) game->Frame(1.0 / 60);
+  bool movedAside = false;
+  for (const auto& e : std::filesystem::directory_iterator(data.path()))
+    movedAside |= e.path().filename().string().rfind("progress.db.damaged-", 0) == 0;
+  EXPECT_TRUE(movedAside);
+  // The progress tables are written at once, in their id,value;... form.
+  const std::string knives = Store::Main().GetString("KnivesData");
+  EXPECT_EQ(knives.rfind("001,True;002,False", 0), 0u) << knives;
+  EXPECT_EQ(Store::Main().GetString("KnivesAdsData").rfind("001,0;002,0", 0), 0u);
+  EXPECT_EQ(Store::Main().GetInt("PlayerLevel", -1), -1);  // nothing else is written yet
+  game.reset();
+  Store::SetMain(nullptr);
+}
+
 }  // namespace
 }  // namespace swathe

@@ -240,6 +240,23 @@ TEST_F(RaceTest, RaceCameraWeighsEachAxisByItsSpeed) {
   EXPECT_EQ(cam->transform().position(), c1);
 }
 
+TEST_F(RaceTest, SwitchPlayerKeepsThePlaceAndMakesOneVehicle) {
+  Load();
+  UntilLoaded();
+  player().transform().SetPosition({2, 3, -15});
+  Ref<PlayerController> old = gm().mPlayer;
+  gm().SwitchPlayer();
+  EXPECT_EQ(player().transform().position(), Vec3(2, 3, -15));
+  Frames(1);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(gm().gameObject()->GetComponentsInChildren<PlayerController>().size(), 1u);
+  // With no vehicle, the new one stands at the origin.
+  scene->Destroy(player().gameObject());
+  Frames(1);
+  gm().SwitchPlayer();
+  EXPECT_EQ(player().transform().position(), Vec3(0, 0, 0));
+}
+
 TEST_F(RaceTest, CropKindFollowsTheLevel) {
   Load();
   UntilLoaded();
