@@ -70,9 +70,8 @@ class BenchDriver : public Component {
 };
 
 const std::vector<std::string>& Layers() {
-  static const std::vector<std::string> layers = {"Default", "TransparentFX", "Ignore Raycast", "",
-                                                  "Water",   "UI",            "",
-                                                  "",        "Plane"};
+  static const std::vector<std::string> layers = {
+      "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane"};
   return layers;
 }
 
@@ -228,7 +227,8 @@ void BM_ToggleSegment(benchmark::State& state) {
 BENCHMARK(BM_ToggleSegment)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 SWATHE_GOAL("physics step, 15k triggers + 6 bodies + 60 rays", "BM_TrackStep", "ms", 0.5);
-SWATHE_GOAL("add 1,500 static trigger colliders (instantiate a segment)", "BM_AddSegment", "ms", 1.0);
+SWATHE_GOAL("add 1,500 static trigger colliders (instantiate a segment)", "BM_AddSegment", "ms",
+            1.0);
 SWATHE_GOAL("remove 1,500 static trigger colliders (destroy a segment)", "BM_RemoveSegment", "ms",
             1.0);
 SWATHE_FIGURE("activate a built segment (1,500 triggers join)", "BM_ToggleSegment/1", "ms");

@@ -142,8 +142,8 @@ struct ContactPoint {
 
 // What OnCollisionEnter/Stay/Exit receive. Valid only during the call.
 struct Collision {
-  Collider* collider = nullptr;    // the other collider (never null in a hook)
-  Rigidbody* rigidbody = nullptr;  // the other collider's body, null when static
+  Collider* collider = nullptr;      // the other collider (never null in a hook)
+  Rigidbody* rigidbody = nullptr;    // the other collider's body, null when static
   GameObject* gameObject = nullptr;  // the other collider's object
   // Velocity of the receiver's body minus the other's, at the start of the step
   // in which the contact was found (zero in exit hooks).

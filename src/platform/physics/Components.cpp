@@ -130,7 +130,8 @@ Vec3 Rigidbody::centerOfMass() const {
   if (b->dirty) b->world->Flush();
   if (!link_.state) return Vec3(0);
   const Vec3 scale = transform().lossyScale();
-  const Vec3 safe(scale.x != 0 ? scale.x : 1, scale.y != 0 ? scale.y : 1, scale.z != 0 ? scale.z : 1);
+  const Vec3 safe(scale.x != 0 ? scale.x : 1, scale.y != 0 ? scale.y : 1,
+                  scale.z != 0 ? scale.z : 1);
   return link_.state->comPose / safe;
 }
 
@@ -177,10 +178,18 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
   BodyState* b = link_.state;
   if (!b) return;
   switch (mode) {
-    case ForceMode::Force: b->force += force; break;
-    case ForceMode::Acceleration: b->force += force * mass_; break;
-    case ForceMode::Impulse: b->impulse += force; break;
-    case ForceMode::VelocityChange: b->impulse += force * mass_; break;
+    case ForceMode::Force:
+      b->force += force;
+      break;
+    case ForceMode::Acceleration:
+      b->force += force * mass_;
+      break;
+    case ForceMode::Impulse:
+      b->impulse += force;
+      break;
+    case ForceMode::VelocityChange:
+      b->impulse += force * mass_;
+      break;
   }
 }
 
@@ -188,10 +197,18 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
   BodyState* b = link_.state;
   if (!b) return;
   switch (mode) {
-    case ForceMode::Force: b->torque += torque; break;
-    case ForceMode::Acceleration: b->angularAccel += torque; break;
-    case ForceMode::Impulse: b->angularImpulse += torque; break;
-    case ForceMode::VelocityChange: b->angularDv += torque; break;
+    case ForceMode::Force:
+      b->torque += torque;
+      break;
+    case ForceMode::Acceleration:
+      b->angularAccel += torque;
+      break;
+    case ForceMode::Impulse:
+      b->angularImpulse += torque;
+      break;
+    case ForceMode::VelocityChange:
+      b->angularDv += torque;
+      break;
   }
 }
 

@@ -23,9 +23,9 @@ struct SceneSettings;
 enum class QueryTriggers { Ignore, Hit };
 
 struct RaycastHit {
-  float distance = 0;        // from the ray's origin along its (normalised) direction
-  Vec3 point{0, 0, 0};       // world position of the hit
-  Vec3 normal{0, 0, 0};      // surface normal at the hit, unit length
+  float distance = 0;    // from the ray's origin along its (normalised) direction
+  Vec3 point{0, 0, 0};   // world position of the hit
+  Vec3 normal{0, 0, 0};  // surface normal at the hit, unit length
   Collider* collider = nullptr;
 
   Rigidbody* rigidbody() const;

@@ -55,18 +55,18 @@ struct ColliderState {
   PhysicsWorld* world = nullptr;
   const Transform* transform = nullptr;
   uint64_t serial = 0;
-  uint64_t stamp = 0;          // transform stamp when the pose was last copied
-  BodyState* body = nullptr;   // null: static
+  uint64_t stamp = 0;         // transform stamp when the pose was last copied
+  BodyState* body = nullptr;  // null: static
   std::unique_ptr<btCollisionShape> shape;
   // Static colliders and triggers on bodies have an object of their own; solid
   // colliders on bodies are children of the body's compound shape.
   std::unique_ptr<btCollisionObject> object;
-  Pose offset;                 // collider frame in the body object's frame (on a body)
-  Vec3 scale{1, 1, 1};         // lossy scale baked into the shape
-  float volume = 0;            // of the scaled shape, for the automatic centre of mass
-  bool trigger = false;        // as built
-  bool pendingResolve = false; // waits for the next flush to find its body
-  size_t staticIndex = 0;      // position in the world's static list
+  Pose offset;                  // collider frame in the body object's frame (on a body)
+  Vec3 scale{1, 1, 1};          // lossy scale baked into the shape
+  float volume = 0;             // of the scaled shape, for the automatic centre of mass
+  bool trigger = false;         // as built
+  bool pendingResolve = false;  // waits for the next flush to find its body
+  size_t staticIndex = 0;       // position in the world's static list
 };
 
 struct BodyState {
@@ -79,11 +79,11 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> placeholder;  // keeps an empty body's bounds sane
   std::vector<ColliderState*> colliders;       // attached, in attach order
-  Vec3 comPose{0, 0, 0};  // centre of mass in the object's unscaled frame
+  Vec3 comPose{0, 0, 0};                       // centre of mass in the object's unscaled frame
   bool inBulletWorld = false;
-  bool dirty = true;      // compound, mass or flags need a rebuild
-  bool kinematic = false; // as built
-  bool empty = true;      // no solid collider
+  bool dirty = true;       // compound, mass or flags need a rebuild
+  bool kinematic = false;  // as built
+  bool empty = true;       // no solid collider
 
   // Asked for since the last step.
   Vec3 force{0, 0, 0}, impulse{0, 0, 0};
@@ -94,12 +94,12 @@ struct BodyState {
   Quat turnTarget{1, 0, 0, 0};
 
   // Per step.
-  Pose prePose;            // object pose the step starts from (after MoveRotation)
-  Pose readPose;           // the transform's pose as read before the step
+  Pose prePose;   // object pose the step starts from (after MoveRotation)
+  Pose readPose;  // the transform's pose as read before the step
   Vec3 driveVelocity{0, 0, 0};
   float savedFriction = 0;
   bool driven = false;
-  bool placed = false;     // kinematic placed by MovePosition/MoveRotation this step
+  bool placed = false;  // kinematic placed by MovePosition/MoveRotation this step
   Vec3 preVelocity{0, 0, 0};
 };
 

@@ -36,9 +36,8 @@ constexpr float kMaxRayLength = 1.0e5f;
 // more than the whole rest of the step.
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
-  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-            btConstraintSolver* solver, btCollisionConfiguration* config,
-            const std::vector<btCollisionObject*>* followers)
+  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+            btCollisionConfiguration* config, const std::vector<btCollisionObject*>* followers)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), followers_(followers) {
     setForceUpdateAllAabbs(false);
   }
@@ -50,7 +49,8 @@ class StepWorld : public btDiscreteDynamicsWorld {
   }
 
   void updateAabbs() override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      updateSingleAabb(m_nonStaticRigidBodies[i]);
     for (btCollisionObject* o : *followers_) updateSingleAabb(o);
   }
 
@@ -134,7 +134,8 @@ ShapeSpec SpecOf(const Collider& col, const Vec3& scaleIn) {
     const Vec3 h = glm::max(AbsVec(box->size()) * scale * 0.5f, Vec3(kMin));
     sp = {1, h.x, h.y, h.z, 8 * h.x * h.y * h.z};
   } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&col)) {
-    const float r = std::max(std::fabs(sphere->radius()) * std::max({scale.x, scale.y, scale.z}), kMin);
+    const float r =
+        std::max(std::fabs(sphere->radius()) * std::max({scale.x, scale.y, scale.z}), kMin);
     sp = {2, r, 0, 0, 4.18879f * r * r * r};
   } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&col)) {
     const int axis = static_cast<int>(capsule->direction());
@@ -221,13 +222,15 @@ struct ContactRecord {
   bool trigger = false;
   Ref<Collider> ca, cb;
   int count = 0;
-  ContactPoint points[4];  // normals point from b toward a
+  ContactPoint points[4];          // normals point from b toward a
   Vec3 relativeVelocity{0, 0, 0};  // a's body minus b's
 
   bool operator<(const ContactRecord& o) const {
     return std::tie(a, b, trigger) < std::tie(o.a, o.b, o.trigger);
   }
-  bool SameKey(const ContactRecord& o) const { return a == o.a && b == o.b && trigger == o.trigger; }
+  bool SameKey(const ContactRecord& o) const {
+    return a == o.a && b == o.b && trigger == o.trigger;
+  }
 };
 
 struct PhysicsWorld::Impl {
@@ -313,7 +316,8 @@ struct PhysicsWorld::Impl {
 
   void DeleteCollider(ColliderState* s) {
     s->collider->link_.state = nullptr;
-    if (s->object && s->object->getBroadphaseHandle()) world->removeCollisionObject(s->object.get());
+    if (s->object && s->object->getBroadphaseHandle())
+      world->removeCollisionObject(s->object.get());
     s->object.reset();
     delete s;
   }
@@ -789,7 +793,8 @@ struct PhysicsWorld::Impl {
 
   void ApplyFactors(BodyState* b) {
     const Rigidbody& rb = *b->rb;
-    b->body->setLinearFactor(btVector3(rb.freeze_[0] ? 0 : 1, rb.freeze_[1] ? 0 : 1, rb.freeze_[2] ? 0 : 1));
+    b->body->setLinearFactor(
+        btVector3(rb.freeze_[0] ? 0 : 1, rb.freeze_[1] ? 0 : 1, rb.freeze_[2] ? 0 : 1));
     b->body->setAngularFactor(
         btVector3(rb.freeze_[3] ? 0 : 1, rb.freeze_[4] ? 0 : 1, rb.freeze_[5] ? 0 : 1));
   }
@@ -852,7 +857,8 @@ struct PhysicsWorld::Impl {
       if (!all && s->transform->changeStamp() == s->stamp) continue;
       s->stamp = CleanStamp(*s->transform);
       const Collider& c = *s->collider;
-      if (c.transform().lossyScale() != s->scale) {
+      // A new scale needs a new shape; a new parent may mean another body.
+      if (c.transform().lossyScale() != s->scale || FindBody(c.gameObject()) != b) {
         rescaled.push_back(s);
         continue;
       }
@@ -919,7 +925,8 @@ struct PhysicsWorld::Impl {
     }
     b->prePose = pose;
     b->readPose = WorldPose(t);
-    b->force = b->impulse = b->torque = b->angularAccel = b->angularImpulse = b->angularDv = Vec3(0);
+    b->force = b->impulse = b->torque = b->angularAccel = b->angularImpulse = b->angularDv =
+        Vec3(0);
     b->hasDrive = b->hasTurn = false;
     UpdateFollowers(b, pose);
   }
@@ -1125,18 +1132,30 @@ struct PhysicsWorld::Impl {
         if (!c || !c->isActiveAndEnabled() || !Receives(g)) continue;
         if (r.trigger) {
           switch (kind) {
-            case HookKind::Enter: c->OnTriggerEnter(*other); break;
-            case HookKind::Stay: c->OnTriggerStay(*other); break;
-            case HookKind::Exit: c->OnTriggerExit(*other); break;
+            case HookKind::Enter:
+              c->OnTriggerEnter(*other);
+              break;
+            case HookKind::Stay:
+              c->OnTriggerStay(*other);
+              break;
+            case HookKind::Exit:
+              c->OnTriggerExit(*other);
+              break;
           }
         } else {
           collision.collider = other;
           collision.rigidbody = other->attachedRigidbody();
           collision.gameObject = other->gameObject();
           switch (kind) {
-            case HookKind::Enter: c->OnCollisionEnter(collision); break;
-            case HookKind::Stay: c->OnCollisionStay(collision); break;
-            case HookKind::Exit: c->OnCollisionExit(collision); break;
+            case HookKind::Enter:
+              c->OnCollisionEnter(collision);
+              break;
+            case HookKind::Stay:
+              c->OnCollisionStay(collision);
+              break;
+            case HookKind::Exit:
+              c->OnCollisionExit(collision);
+              break;
           }
         }
       }
@@ -1187,7 +1206,8 @@ struct PhysicsWorld::Impl {
         return Accept(static_cast<const ColliderState*>(o->getUserPointer()));
       return o->getUserIndex() == kKindBody;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
       const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       ColliderState* s = impl->Resolve(r.m_collisionObject, index);
       if (!Accept(s) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
@@ -1205,7 +1225,8 @@ struct PhysicsWorld::Impl {
                RaycastHit* hit, QueryTriggers triggers) {
     const float len = glm::length(direction);
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+      return false;
     Flush();
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, kMaxRayLength);
@@ -1229,7 +1250,8 @@ struct PhysicsWorld::Impl {
 
 // ---------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), impl_(std::make_unique<Impl>(this, &scene)) {
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(&scene), impl_(std::make_unique<Impl>(this, &scene)) {
   // Join whatever is already active in the scene: bodies first, so their
   // colliders land on them directly.
   for (GameObject* root : scene.Roots()) {
@@ -1270,7 +1292,9 @@ void PhysicsWorld::BodyChanged(Rigidbody& rb, bool rebuild) { impl_->BodyChanged
 
 // ---- Physics and helpers ----
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+  return collider ? collider->attachedRigidbody() : nullptr;
+}
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                       LayerMask layerMask, RaycastHit* hit, QueryTriggers triggers) {

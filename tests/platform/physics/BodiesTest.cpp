@@ -89,8 +89,10 @@ TEST_P(FlagTest, OnlyDynamicBodiesWithGravityFall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, FlagTest,
-                         ::testing::Values(FlagCase{true, false, true}, FlagCase{false, false, false},
-                                           FlagCase{true, true, false}, FlagCase{false, true, false}));
+                         ::testing::Values(FlagCase{true, false, true},
+                                           FlagCase{false, false, false},
+                                           FlagCase{true, true, false},
+                                           FlagCase{false, true, false}));
 
 TEST_F(BodiesTest, GravityTurnedOnAtRunTimeMakesABodyFall) {
   Rigidbody* rb = Body("Gears", {0, 10, 0}, {1, 1, 1}, 1, false);
@@ -164,6 +166,35 @@ TEST_F(BodiesTest, MovePositionIsBlockedByAWallAndDoesNotBounceBack) {
   EXPECT_GT(car->transform().position().z + 1, 9.8f);
 }
 
+TEST_F(BodiesTest, ABodyBelowADrivenBodyRidesAlongUntilItIsThrownLoose) {
+  // The cutter gears: a body of their own under the car, first a weightless
+  // trigger, then knocked loose.
+  Box("Ground", {0, -0.5f, 0}, {10, 1, 100});
+  Rigidbody* car = Body("Car", {0, 0.5f, 0}, {1, 1, 2}, 1000);
+  car->gameObject()->AddComponent<Drive>();
+  GameObject* gears =
+      Box("Gears", {0, 0.2f, 1.5f}, {1, 0.4f, 0.5f}, car->gameObject(), true, "CarCut");
+  auto* gearsBody = gears->AddComponent<Rigidbody>();
+  gearsBody->SetUseGravity(false);
+  Step(25);
+  EXPECT_NEAR(car->transform().position().z, 10, 1e-3);
+  EXPECT_NEAR(glm::distance(gears->transform().localPosition(), Vec3(0, 0.2f, 1.5f)), 0, 1e-3);
+  EXPECT_EQ(gears->GetComponent<BoxCollider>()->attachedRigidbody(), gearsBody);
+
+  car->gameObject()->GetComponent<Drive>()->SetEnabled(false);
+  gears->GetComponent<BoxCollider>()->SetTrigger(false);
+  gearsBody->SetUseGravity(true);
+  const float z0 = gears->transform().position().z;
+  gearsBody->AddForce({0, 60, 72});  // one step: up 1.2 m/s, ahead 1.44 m/s
+  Step();
+  EXPECT_NEAR(gearsBody->velocity().y, 1.2f - 9.81f * kStep, 0.05f);
+  Step(50);
+  // Thrown up and ahead, it flies off the standing car and lies on the ground.
+  EXPECT_GT(gears->transform().position().z, z0 + 0.5f);
+  EXPECT_NEAR(gears->transform().position().y, 0.2f, 0.05f);
+  EXPECT_NEAR(car->transform().position().z, 10, 0.05f);
+}
+
 TEST_F(BodiesTest, MoveRotationTurnsTheBody) {
   Rigidbody* rb = Body("Car", {0, 5, 0}, {1, 1, 2}, 1, false);
   const Quat target = EulerDegrees(0, 30, 0);
@@ -213,8 +244,9 @@ std::vector<float> RunHeap() {
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < 12; ++i) {
     GameObject* g = scene.CreateObject("Crate");
-    g->transform().SetPositionAndRotation({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 5},
-                                          EulerDegrees(7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0));
+    g->transform().SetPositionAndRotation(
+        {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 5},
+        EulerDegrees(7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0));
     g->AddComponent<BoxCollider>();
     bodies.push_back(g->AddComponent<Rigidbody>());
   }

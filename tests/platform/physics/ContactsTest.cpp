@@ -126,7 +126,7 @@ TEST_F(ContactsTest, SolidContactCarriesTheOtherSideAndContactData) {
   EXPECT_EQ(seenByBall.rigidbody, nullptr);
   EXPECT_EQ(seenByGround.rigidbody, ball);
   ASSERT_GT(seenByBall.contactCount, 0);
-  EXPECT_NEAR(seenByBall.contacts[0].normal.y, 1, 1e-3);    // pushes the ball up
+  EXPECT_NEAR(seenByBall.contacts[0].normal.y, 1, 1e-3);  // pushes the ball up
   EXPECT_NEAR(seenByGround.contacts[0].normal.y, -1, 1e-3);
   EXPECT_NEAR(seenByBall.contacts[0].point.y, 0, 0.1f);
   EXPECT_LT(seenByBall.relativeVelocity.y, -3);  // it hit the ground falling

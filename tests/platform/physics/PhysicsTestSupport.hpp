@@ -49,7 +49,9 @@ class ContactLog : public Component {
 
  private:
   void Write(const char* hook, Collider& o) {
-    if (log) log->push_back(gameObject()->name() + " " + hook + " " + o.gameObject()->name() + ":" + o.tag());
+    if (log)
+      log->push_back(gameObject()->name() + " " + hook + " " + o.gameObject()->name() + ":" +
+                     o.tag());
   }
 };
 
@@ -67,7 +69,8 @@ class PhysicsFixture : public ::testing::Test {
   PhysicsFixture() {
     SceneSettings s;
     s.physicsStep = kStep;
-    s.layers = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane", "Car"};
+    s.layers = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane",
+                "Car"};
     scene.ApplySettings(s);
     world = scene.AddSystem<PhysicsWorld>(scene);
   }
@@ -77,8 +80,9 @@ class PhysicsFixture : public ::testing::Test {
   }
 
   // A box collider on a new object.
-  GameObject* Box(const std::string& name, const Vec3& pos, const Vec3& size, GameObject* parent = nullptr,
-                  bool trigger = false, const std::string& tag = "Untagged") {
+  GameObject* Box(const std::string& name, const Vec3& pos, const Vec3& size,
+                  GameObject* parent = nullptr, bool trigger = false,
+                  const std::string& tag = "Untagged") {
     GameObject* g = scene.CreateObject(name, parent);
     g->SetTag(tag);
     if (parent) {

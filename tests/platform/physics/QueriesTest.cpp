@@ -79,6 +79,13 @@ TEST_F(QueriesTest, MaximumDistanceAndDegenerateRays) {
   EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 1, 0}));
 }
 
+TEST_F(QueriesTest, ARayStartingInsideAColliderDoesNotReportIt) {
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+  EXPECT_NEAR(hit.distance, 2, 1e-4);
+}
+
 TEST_F(QueriesTest, ARayFindsTheChildColliderOfABody) {
   GameObject* truck = scene.CreateObject("Truck");
   truck->transform().SetPosition({5, 1, 0});
