@@ -201,15 +201,15 @@ void BM_RemoveSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveSegment)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Physics share of the above: a built segment switched on and off, so no
-// objects are made or freed.
-void BM_ToggleSegment(benchmark::State& state) {
+// Physics share of the above: a built segment switched on or off, so no
+// objects are made or freed ("activity_ms" is the activation walk alone,
+// before the batched Bullet work).
+void ToggleSegment(benchmark::State& state, bool on) {
   TrackWorld w;
   const TemplateDef& segment = SegmentTemplate(w.lib);
   const float z = kSegmentLength * kSegments;
   GameObject* g = w.scene->Instantiate(segment, Vec3(0, GroundY(z), z), Quat(1, 0, 0, 0));
-  const bool on = state.range(0) != 0;
-  double split = 0;
+  double walk = 0;
   for (auto _ : state) {
     g->SetActive(!on);
     w.physics->Flush();
@@ -220,19 +220,22 @@ void BM_ToggleSegment(benchmark::State& state) {
     w.physics->Flush();
     const auto t1 = Clock::now();
     state.SetIterationTime(Seconds(t0, t1));
-    split += Seconds(t0, tm);
+    walk += Seconds(t0, tm);
   }
-  state.counters["activity_ms"] = 1e3 * split / static_cast<double>(state.iterations());
+  state.counters["activity_ms"] = 1e3 * walk / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ToggleSegment)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_ActivateSegment(benchmark::State& state) { ToggleSegment(state, true); }
+void BM_DeactivateSegment(benchmark::State& state) { ToggleSegment(state, false); }
+BENCHMARK(BM_ActivateSegment)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeactivateSegment)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 SWATHE_GOAL("physics step, 15k triggers + 6 bodies + 60 rays", "BM_TrackStep", "ms", 0.5);
 SWATHE_GOAL("add 1,500 static trigger colliders (instantiate a segment)", "BM_AddSegment", "ms",
             1.0);
 SWATHE_GOAL("remove 1,500 static trigger colliders (destroy a segment)", "BM_RemoveSegment", "ms",
             1.0);
-SWATHE_FIGURE("activate a built segment (1,500 triggers join)", "BM_ToggleSegment/1", "ms");
-SWATHE_FIGURE("deactivate a built segment (1,500 triggers leave)", "BM_ToggleSegment/0", "ms");
+SWATHE_FIGURE("activate a built segment (1,500 triggers join)", "BM_ActivateSegment", "ms");
+SWATHE_FIGURE("deactivate a built segment (1,500 triggers leave)", "BM_DeactivateSegment", "ms");
 SWATHE_FIGURE("contact pairs per step on the track", "BM_TrackStep", "pairs", 0, "pairs");
 
 }  // namespace

@@ -23,7 +23,12 @@
 //
 // Static colliders are checked for moved transforms once per step; that check
 // reads one counter per static collider and does no Bullet work unless the
-// transform really moved.
+// transform really moved. Static colliders that join or leave are batched and
+// reach Bullet at the next flush (every step and every raycast flushes first),
+// so a segment's 1,500 crops cost one tree build and one pass over the pairs.
+//
+// Pointers handed to hooks and returned by queries are valid only until the
+// collider leaves the world; keep a Ref<Collider> to hold on to one.
 #pragma once
 
 #include <cstddef>
