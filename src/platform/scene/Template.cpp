@@ -307,7 +307,9 @@ class Parser {
          TemplateDef& def, bool isScene)
       : lib_(lib), pending_(pending), def_(def), isScene_(isScene) {}
 
-  const std::string& file() const { return def_.file; }
+  // The file being read: the scene's own, or one it includes.
+  const std::string& file() const { return currentFile_.empty() ? def_.file : currentFile_; }
+  void SetCurrentFile(std::string f) { currentFile_ = std::move(f); }
   TemplateDef& def() { return def_; }
   bool isScene() const { return isScene_; }
   TemplateLibrary& lib() { return lib_; }
@@ -334,6 +336,7 @@ class Parser {
     const size_t index = def_.objects.size();
     def_.objects.emplace_back();
     where_.push_back(where);
+    fileOf_.push_back(file());
     components_.push_back(nullptr);
     ObjectDef& o = def_.objects.back();
     o.parent = parent;
@@ -474,6 +477,7 @@ class Parser {
     for (size_t i = 0; i < def_.objects.size(); ++i) {
       const json* list = components_[i];
       if (!list) continue;
+      SetCurrentFile(fileOf_[i]);
       for (size_t k = 0; k < list->size(); ++k) {
         const json& cj = (*list)[k];
         const std::string where = where_[i] + "/components/" + std::to_string(k);
@@ -499,6 +503,8 @@ class Parser {
   TemplateDef& def_;
   bool isScene_;
   std::vector<std::string> where_;
+  std::vector<std::string> fileOf_;
+  std::string currentFile_;
   std::vector<const json*> components_;
   std::vector<std::unique_ptr<json>> repeatCopies_;
 };
@@ -689,10 +695,34 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
   try {
     if (!j->is_object()) Throw(file, "", "expected an object with \"settings\" and \"objects\"");
     for (auto it = j->begin(); it != j->end(); ++it) {
-      if (it.key() != "settings" && it.key() != "objects")
+      if (it.key() != "settings" && it.key() != "objects" && it.key() != "include")
         Throw(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
     }
     Parser parser(*this, pending_, *def, true);
+    // Included files add root objects to the scene; their JSON must outlive the parse.
+    std::vector<std::pair<std::string, json>> included;
+    if (j->contains("include")) {
+      const json& inc = j->at("include");
+      if (!inc.is_array()) Throw(file, "/include", "expected a list of file names");
+      const std::filesystem::path base = std::filesystem::path(file).parent_path();
+      for (size_t i = 0; i < inc.size(); ++i) {
+        const std::string where = "/include/" + std::to_string(i);
+        if (!inc[i].is_string()) Throw(file, where, "expected a file name");
+        const std::string rel = inc[i].get<std::string>();
+        if (rel.empty() || std::filesystem::path(rel).is_absolute() || rel.find("..") != std::string::npos)
+          Throw(file, where, "an included file is named relative to the scene, inside its folder");
+        const std::filesystem::path p = base / rel;
+        std::optional<std::string> incText = ReadFile(p);
+        if (!incText) Throw(file, where, "cannot read the included file " + p.string());
+        LoadError incErr;
+        std::optional<json> parsed = ParseJson(*incText, p.string(), incErr);
+        if (!parsed) throw Fail{incErr};
+        if (!parsed->is_object() || parsed->size() != 1 || !parsed->contains("objects") ||
+            !parsed->at("objects").is_array())
+          Throw(p.string(), "", "an included scene file holds just {\"objects\": [...]}");
+        included.emplace_back(p.string(), std::move(*parsed));
+      }
+    }
     if (j->contains("settings")) {
       const json& s = j->at("settings");
       if (!s.is_object()) Throw(file, "/settings", "expected an object, found " + Describe(s));
@@ -712,6 +742,13 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
       for (size_t i = 0; i < objs.size(); ++i)
         parser.ParseObject(objs[i], "/objects/" + std::to_string(i), -1, Vec3(0), "");
     }
+    for (const auto& [incFile, incJson] : included) {
+      parser.SetCurrentFile(incFile);
+      const json& objs = incJson.at("objects");
+      for (size_t i = 0; i < objs.size(); ++i)
+        parser.ParseObject(objs[i], "/objects/" + std::to_string(i), -1, Vec3(0), "");
+    }
+    parser.SetCurrentFile("");
     parser.ParseComponents();
   } catch (const Fail& f) {
     return f.error;

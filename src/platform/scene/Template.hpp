@@ -102,7 +102,9 @@ class TemplateLibrary {
   // caller can add many and check once.
   std::optional<LoadError> AddTemplateText(std::string name, std::string_view json, std::string file);
   std::optional<LoadError> AddTemplateFile(const std::filesystem::path& path);
-  // Parses a scene: { "settings": {...}, "objects": [ ... ] }.
+  // Parses a scene: { "settings": {...}, "include": ["scene/screens.json"], "objects": [ ... ] }.
+  // Included files (named relative to the scene file) hold {"objects": [...]}:
+  // more root objects of the same scene, so paths reach across files.
   std::optional<LoadError> SetSceneText(std::string_view json, std::string file);
   // Resolves template references and checks every path; call after adding all.
   std::optional<LoadError> Link();

@@ -263,6 +263,30 @@ TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {
   EXPECT_EQ(s->node->layer(), 1);
   EXPECT_EQ(s->prefab.name(), "Grass");
 
+  // An included file adds roots to the same scene; paths reach across the files.
+  std::filesystem::create_directories(dir.path() / "scene");
+  std::ofstream(dir / "scene.json") << R"({"settings": {"layers": ["Default"]},
+    "include": ["scene/more.json"],
+    "objects": [{"name": "Manager", "components": [{"type": "Sample", "node": "Screens/Menu"}]}]})";
+  std::ofstream(dir.path() / "scene" / "more.json")
+      << R"({"objects": [{"name": "Screens", "children": [{"name": "Menu"}]}]})";
+  TemplateLibrary withInclude;
+  err = withInclude.LoadDirectory(dir.path());
+  ASSERT_FALSE(err) << err->ToString();
+  Scene other;
+  other.Load(*withInclude.scene());
+  EXPECT_EQ(other.Find("Manager")->GetComponent<Sample>()->node.Get(), other.Find("Screens/Menu"));
+  std::ofstream(dir.path() / "scene" / "more.json")
+      << R"({"objects": [{"name": "Screens", "components": [{"type": "Sample", "speed": "x"}],
+                          "children": [{"name": "Menu"}]}]})";
+  TemplateLibrary badInclude;
+  err = badInclude.LoadDirectory(dir.path());
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->file.find("more.json"), std::string::npos) << err->ToString();
+  EXPECT_EQ(err->where, "/objects/0/components/0/speed");
+  std::ofstream(dir.path() / "scene" / "more.json")
+      << R"({"objects": [{"name": "Screens", "children": [{"name": "Menu"}]}]})";
+
   std::ofstream(dir.path() / "templates" / "Bad.json") << R"({"components": [{"type": "Sample", "speed": true}]})";
   TemplateLibrary l2;
   err = l2.LoadDirectory(dir.path());
