@@ -288,6 +288,36 @@ struct PhysicsWorld::Impl {
     if (--entry->users == 0) sharedShapes.erase(entry->spec);
   }
   std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
+  // Segments come and go all race long: their collision objects and states are
+  // kept for the next segment instead of going back to the allocator.
+  static constexpr size_t kMaxSpares = 4096;
+  std::vector<std::unique_ptr<btCollisionObject>> spareObjects;
+  std::vector<std::unique_ptr<ColliderState>> spareStates;
+
+  std::unique_ptr<btCollisionObject> NewObject() {
+    if (spareObjects.empty()) return std::make_unique<btCollisionObject>();
+    std::unique_ptr<btCollisionObject> o = std::move(spareObjects.back());
+    spareObjects.pop_back();
+    o->~btCollisionObject();
+    new (o.get()) btCollisionObject();
+    return o;
+  }
+
+  ColliderState* NewColliderState() {
+    if (spareStates.empty()) return new ColliderState;
+    ColliderState* s = spareStates.back().release();
+    spareStates.pop_back();
+    *s = ColliderState{};
+    return s;
+  }
+
+  void FreeColliderState(ColliderState* s) {
+    if (spareStates.size() < kMaxSpares && !s->object && !s->shape) {
+      spareStates.emplace_back(s);
+    } else {
+      delete s;
+    }
+  }
   bool anyDirtyBody = false;
 
   std::vector<ContactRecord> previous, current;
@@ -337,7 +367,7 @@ struct PhysicsWorld::Impl {
 
   void AddCollider(Collider& c) {
     if (c.link_.state) return;
-    auto* s = new ColliderState;
+    ColliderState* s = NewColliderState();
     s->collider = &c;
     s->world = owner;
     s->transform = &c.transform();
@@ -368,7 +398,7 @@ struct PhysicsWorld::Impl {
     s->staticIndex = statics.size();
     statics.push_back(s);
     if (spec.kind == 0) return;
-    s->object = std::make_unique<btCollisionObject>();
+    s->object = NewObject();
     btCollisionObject* o = s->object.get();
     o->setCollisionShape(AcquireShape(spec));
     o->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
@@ -580,7 +610,7 @@ struct PhysicsWorld::Impl {
     Unplace(s);
     c.link_.state = nullptr;
     --colliderCount;
-    delete s;
+    FreeColliderState(s);
   }
 
   void ColliderChanged(Collider& c) {
@@ -703,7 +733,10 @@ struct PhysicsWorld::Impl {
       world->removeCollisionObject(o);
     }
     broadphase.m_needcleanup = true;
-    for (Doomed& d : doomed) ReleaseShape(d.shape);
+    for (Doomed& d : doomed) {
+      ReleaseShape(d.shape);
+      if (spareObjects.size() < kMaxSpares) spareObjects.push_back(std::move(d.object));
+    }
     doomed.clear();
   }
 
