@@ -83,6 +83,7 @@ struct BodyState {
   bool inBulletWorld = false;
   bool dirty = true;       // compound, mass or flags need a rebuild
   bool kinematic = false;  // as built
+  float builtMass = 0;     // as built (dynamic bodies)
   bool empty = true;       // no solid collider
 
   // Asked for since the last step.

@@ -791,6 +791,7 @@ struct PhysicsWorld::Impl {
     } else {
       body->setCollisionFlags(flags & ~btCollisionObject::CF_STATIC_OBJECT);
       const float mass = std::max(rb.mass_, 1e-7f);
+      b->builtMass = mass;
       btVector3 inertia(0, 0, 0);
       if (b->empty) {
         const float i = 0.1f * mass;
@@ -854,7 +855,7 @@ struct PhysicsWorld::Impl {
     const Vec3 scale = rb.transform().lossyScale();
     const bool comChanged = rb.comSet_ ? rb.com_ * scale != b->comPose : false;
     if (rb.isKinematic_ != b->kinematic || comChanged || b->dirty ||
-        (!b->kinematic && std::max(rb.mass_, 1e-7f) != 1 / b->body->getInvMass())) {
+        (!b->kinematic && std::max(rb.mass_, 1e-7f) != b->builtMass)) {
       MarkDirty(b);
       return;
     }
