@@ -38,10 +38,9 @@ class GlTest : public ::testing::Test {
     o.resizable = false;
     o.samples = 0;  // exact colours at object edges are not what these tests look at
     std::string error;
-    context() = RenderContext::Create(o, error);
+    context() = RenderContext::Create(o, error).release();
     ASSERT_TRUE(context()) << error;
   }
-  static void TearDownTestSuite() { context().reset(); }
 
  protected:
   void SetUp() override {
@@ -100,8 +99,11 @@ class GlTest : public ::testing::Test {
     return {p[0], p[1], p[2]};
   }
 
-  static std::unique_ptr<RenderContext>& context() {
-    static std::unique_ptr<RenderContext> ctx;
+  // The context lives until the process ends: tearing it down unloads Mesa's
+  // driver, whose own small allocations would then read as leaks of an
+  // unknown module.
+  static RenderContext*& context() {
+    static RenderContext* ctx = nullptr;
     return ctx;
   }
 

@@ -145,6 +145,8 @@ struct BatchCase {
   int batches, drawn, culled;
 };
 
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchTest : public GlTest, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(BatchTest, ObjectsSharingAMeshAreOneDrawCall) {
