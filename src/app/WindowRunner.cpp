@@ -13,6 +13,7 @@
 
 #include "app/App.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/physics/Physics.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
@@ -36,6 +37,22 @@ bool HasVisibleDriver() {
   if (driver != "offscreen" && driver != "dummy") return true;
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked && driver == asked;
+}
+
+// Blob shadows find the track below a vehicle with a physics ray against the
+// "Plane" layer; without that layer they lie on the vehicle's own base plane.
+void UseTrackForShadows(Renderer& renderer) {
+  const LayerMask ground = Physics::LayerMaskFor("Plane");
+  if (ground.bits == 0) return;
+  renderer.SetGroundProbe([ground](const Vec3& from, float maxDistance, Vec3& point, Vec3& normal) {
+    // From a little above, so an origin resting on the ground still sees it.
+    RaycastHit hit;
+    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground, &hit))
+      return false;
+    point = hit.point;
+    normal = hit.normal;
+    return true;
+  });
 }
 
 void PublishSize(RenderContext& ctx) {
@@ -74,6 +91,7 @@ int RunWindowed(const Options& options) {
   }
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
+  UseTrackForShadows(*renderer);
   PauseOverlay pauseOverlay;
 
   using Clock = std::chrono::steady_clock;
