@@ -30,7 +30,8 @@ void UseTrackForShadows(Renderer& renderer) {
   renderer.SetGroundProbe([ground](const Vec3& from, float maxDistance, Vec3& point, Vec3& normal) {
     // From a little above, so an origin resting on the ground still sees it.
     RaycastHit hit;
-    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground, &hit))
+    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground,
+                          &hit))
       return false;
     point = hit.point;
     normal = hit.normal;

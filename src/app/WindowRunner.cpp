@@ -47,7 +47,8 @@ void UseTrackForShadows(Renderer& renderer) {
   renderer.SetGroundProbe([ground](const Vec3& from, float maxDistance, Vec3& point, Vec3& normal) {
     // From a little above, so an origin resting on the ground still sees it.
     RaycastHit hit;
-    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground, &hit))
+    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground,
+                          &hit))
       return false;
     point = hit.point;
     normal = hit.normal;
@@ -98,9 +99,11 @@ int RunWindowed(const Options& options) {
   bool running = true;
   bool paused = false;
   int64_t framesLeft = options.frames > 0 ? options.frames : -1;
+  bool resumed = false;
   auto setPaused = [&](bool on) {
     if (on == paused) return;
     paused = on;
+    resumed = !on;
     scene.NotifyApplicationPause(on);
   };
   Clock::time_point last = Clock::now();
@@ -156,23 +159,28 @@ int RunWindowed(const Options& options) {
       renderer->Redraw();
       pauseOverlay.Draw(Screen::width(), Screen::height());
       ctx->Swap();
-      // The first frame after the pause is one ordinary frame long.
-      last = Clock::now();
-      next = last;
       continue;
     }
 
+    const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
     const Clock::time_point now = Clock::now();
-    const double dt = std::chrono::duration<double>(now - last).count();
+    double dt = std::chrono::duration<double>(now - last).count();
     last = now;
+    if (resumed) {
+      // The time spent paused is not game time: the first frame after a
+      // pause is one ordinary frame long.
+      dt = 1.0 / fps;
+      next = now;
+      resumed = false;
+    }
     game->Frame(dt);
     ctx->Swap();
     if (framesLeft > 0 && --framesLeft == 0) break;
 
     // Frame limiter: sleep to the next frame boundary. After a long stall,
     // start counting again from now rather than rushing to catch up.
-    const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     next += period;
     const Clock::time_point after = Clock::now();
     if (next < after - period) next = after;

@@ -114,7 +114,8 @@ void Animator::Play(const std::string& stateName) {
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
-  auto it = std::find_if(bools_.begin(), bools_.end(), [&](const auto& p) { return p.first == name; });
+  auto it =
+      std::find_if(bools_.begin(), bools_.end(), [&](const auto& p) { return p.first == name; });
   if (it == bools_.end()) {
     bools_.emplace_back(name, value);
   } else {
@@ -159,7 +160,8 @@ void Animator::Apply(float blend) {
         tr.SetLocalPosition(glm::mix(bindings_[i].fromPosition, SampleVec(track.keys, t), blend));
         break;
       case AnimProperty::Rotation:
-        tr.SetLocalRotation(SlerpClamped(bindings_[i].fromRotation, SampleRot(track.keys, t), blend));
+        tr.SetLocalRotation(
+            SlerpClamped(bindings_[i].fromRotation, SampleRot(track.keys, t), blend));
         break;
       case AnimProperty::Scale:
         tr.SetLocalScale(glm::mix(bindings_[i].fromScale, SampleVec(track.keys, t), blend));

@@ -113,7 +113,7 @@ class Animator : public Component {
 
   int current_ = -1;
   float time_ = 0;
-  float fade_ = 1;  // 0..1 progress of the blend from the previous pose
+  float fade_ = 1;                 // 0..1 progress of the blend from the previous pose
   std::vector<Binding> bindings_;  // one per track of the current state
   std::vector<std::pair<std::string, bool>> bools_;
 };

@@ -11,10 +11,10 @@ namespace swathe {
 class BlobShadow : public Component {
  public:
   float radius = 1.5f;
-  float opacity = 1.0f;      // scaled by the render settings' shadowOpacity
-  float groundOffset = 0;    // object origin to the ground, without a probe
-  float maxHeight = 12;      // above this the shadow has faded out
-  Vec3 offset{0, 0, 0};      // centre offset in the object's axes
+  float opacity = 1.0f;    // scaled by the render settings' shadowOpacity
+  float groundOffset = 0;  // object origin to the ground, without a probe
+  float maxHeight = 12;    // above this the shadow has faded out
+  Vec3 offset{0, 0, 0};    // centre offset in the object's axes
 
   BlobShadow() = default;
   BlobShadow(const BlobShadow& other) = default;

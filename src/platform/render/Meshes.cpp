@@ -193,8 +193,8 @@ void MakeCactus(MeshBuilder& b, int look) {
     b.Lathe({{0, 0}, {0.08f, 0}, {0.08f, 0.3f}, {0, 0.36f}}, 6, {0.22f, 0.45f, 0}, Quat(1, 0, 0, 0),
             dark, body);
     b.Box({0.15f, 0.45f, 0}, {0.08f, 0.06f, 0.06f}, Quat(1, 0, 0, 0), dark);
-    b.Lathe({{0, 0}, {0.07f, 0}, {0.07f, 0.22f}, {0, 0.27f}}, 6, {-0.2f, 0.3f, 0},
-            Quat(1, 0, 0, 0), dark, body);
+    b.Lathe({{0, 0}, {0.07f, 0}, {0.07f, 0.22f}, {0, 0.27f}}, 6, {-0.2f, 0.3f, 0}, Quat(1, 0, 0, 0),
+            dark, body);
     b.Box({-0.14f, 0.3f, 0}, {0.07f, 0.05f, 0.05f}, Quat(1, 0, 0, 0), dark);
   } else if (look == 1) {  // barrel with a pink flower
     b.Lathe({{0, 0}, {0.22f, 0.02f}, {0.3f, 0.2f}, {0.28f, 0.42f}, {0.16f, 0.55f}, {0, 0.58f}}, 9,
@@ -212,7 +212,9 @@ void MakeCactus(MeshBuilder& b, int look) {
 void SunflowerHead(MeshBuilder& b, const Vec3& at, float size, float tiltDeg) {
   // Faces -z, toward a camera that looks down the track.
   const Quat face = glm::angleAxis(glm::radians(-90.0f + tiltDeg), kVecRight);
-  b.Lathe({{0, -0.04f * size}, {0.16f * size, -0.04f * size}, {0.16f * size, 0.04f * size},
+  b.Lathe({{0, -0.04f * size},
+           {0.16f * size, -0.04f * size},
+           {0.16f * size, 0.04f * size},
            {0, 0.06f * size}},
           9, at, face, Rgb(0x5A3210), Rgb(0x7A4A18));
   MeshData petals;
@@ -284,9 +286,9 @@ struct Library {
       const char* kind;
       void (*make)(MeshBuilder&, int);
     };
-    const Crop crops[] = {{"grass", MakeGrass},         {"flower", MakeFlower},
-                          {"rice", MakeRice},           {"bluegrass", MakeBluegrass},
-                          {"cactus", MakeCactus},       {"sunflower", MakeSunflower}};
+    const Crop crops[] = {{"grass", MakeGrass},   {"flower", MakeFlower},
+                          {"rice", MakeRice},     {"bluegrass", MakeBluegrass},
+                          {"cactus", MakeCactus}, {"sunflower", MakeSunflower}};
     for (const Crop& c : crops) {
       const char* suffix[] = {"_a", "_b", "_c"};
       for (int look = 0; look < 3; ++look) {

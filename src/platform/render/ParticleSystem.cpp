@@ -101,7 +101,8 @@ void ParticleSystem::Clear() { alive_ = 0; }
 bool ParticleSystem::isPlaying() const {
   if (!playing_) return false;
   if (loop) return true;
-  const double end = static_cast<double>(startDelay) + duration + std::max(startLifetime.x, startLifetime.y);
+  const double end =
+      static_cast<double>(startDelay) + duration + std::max(startLifetime.x, startLifetime.y);
   return Time::timeAsDouble() - playStart_ < end;
 }
 
@@ -143,8 +144,9 @@ void ParticleSystem::Emit(int count) {
     p.size = RandomRange(startSize);
     p.tint = palette.empty()
                  ? Color{1, 1, 1, 1}
-                 : palette[std::min(palette.size() - 1,
-                                    static_cast<size_t>(Random01() * static_cast<float>(palette.size())))];
+                 : palette[std::min(
+                       palette.size() - 1,
+                       static_cast<size_t>(Random01() * static_cast<float>(palette.size())))];
   }
 }
 

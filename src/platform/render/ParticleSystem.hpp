@@ -56,7 +56,7 @@ class ParticleSystem : public Component {
   float rateOverTime = 10;    // particles per second while emitting
   std::vector<ParticleBurst> bursts;
   ParticleShape shape = ParticleShape::Cone;
-  float angle = 25;   // cone half angle, degrees
+  float angle = 25;  // cone half angle, degrees
   float radius = 0.1f;
   int maxParticles = 64;
   bool worldSpace = true;  // false: particles move with the object

@@ -94,9 +94,9 @@ void PauseOverlay::Draw(int width, int height, const std::string& text) {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   quad(0, 0, w, h, 0.02f, 0.04f, 0.10f, 0.45f);
 
-  // stb_easy_font letters are about 7 x 12 units; scale them to a tenth of the height.
+  // stb_easy_font letters are about 7 units high; scale them to a tenth of the height.
   std::string copy = text;
-  const float scale = std::max(2.0f, h / 120.0f);
+  const float scale = std::max(2.0f, h / 70.0f);
   const float textW = static_cast<float>(stb_easy_font_width(copy.data())) * scale;
   const float textH = static_cast<float>(stb_easy_font_height(copy.data())) * scale;
   g.quads.resize(copy.size() * 270 + 64);

@@ -17,9 +17,9 @@ struct ContextOptions {
   std::string title = "Swathe";
   int width = 1280;
   int height = 720;
-  bool visible = true;   // false: hidden window (offscreen rendering)
+  bool visible = true;  // false: hidden window (offscreen rendering)
   bool resizable = true;
-  int samples = 4;       // multisampling; falls back to none when refused
+  int samples = 4;  // multisampling; falls back to none when refused
   bool vsync = false;
 };
 

@@ -12,7 +12,7 @@ struct RenderLook {
   Vec3 lightDirection{0.45f, -1.0f, 0.6f};  // the way the light travels (world)
   Color lightColor{1.0f, 0.95f, 0.85f, 1};
   float lightIntensity = 0.68f;
-  Color ambientSky{0.50f, 0.56f, 0.70f, 1};  // light from above
+  Color ambientSky{0.50f, 0.56f, 0.70f, 1};     // light from above
   Color ambientGround{0.36f, 0.32f, 0.26f, 1};  // light bounced from below
   Color skyTop{0.22f, 0.52f, 0.95f, 1};
   Color skyHorizon{0.72f, 0.88f, 1.0f, 1};

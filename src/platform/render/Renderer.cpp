@@ -107,7 +107,8 @@ struct Renderer::Gpu {
   std::vector<TrailVertex> trailVertices;
 
   ~Gpu() {
-    if (!meshVao.empty()) glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
+    if (!meshVao.empty())
+      glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
     if (!meshVbo.empty()) glDeleteBuffers(static_cast<GLsizei>(meshVbo.size()), meshVbo.data());
     const GLuint buffers[] = {instanceVbo, particleVbo, shadowVbo, trailVbo};
     glDeleteBuffers(4, buffers);
@@ -307,9 +308,9 @@ void Renderer::Draw(bool advance) {
       }
       const MeshData& md = MeshLibrary::Get(e.mesh);
       const Vec3 c = Vec3(m * Vec4(md.boundsCenter, 1));
-      const float s = std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])),
-                                          glm::dot(Vec3(m[1]), Vec3(m[1])),
-                                          glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+      const float s =
+          std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                              glm::dot(Vec3(m[2]), Vec3(m[2]))}));
       e.sphere = Vec4(c, md.boundsRadius * s);
     }
     bool inside = true;
@@ -453,7 +454,7 @@ void Renderer::Draw(bool advance) {
     g.mesh.Use();
     setCommon(g.meshU);
     const Vec3 ld = glm::length(look.lightDirection) > 1e-6f ? glm::normalize(look.lightDirection)
-                                                              : Vec3(0, -1, 0);
+                                                             : Vec3(0, -1, 0);
     glUniform3f(g.lightDir, ld.x, ld.y, ld.z);
     SetColor3(g.lightColor, look.lightColor, look.lightIntensity);
     SetColor3(g.ambientSky, look.ambientSky);
@@ -518,7 +519,8 @@ void Renderer::Draw(bool advance) {
              g.shadows.size() * sizeof(ShadowInstance));
     });
     glBindVertexArray(g.shadowVao);
-    timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.shadows.size())); });
+    timed(
+        [&] { glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.shadows.size())); });
     ++stats_.drawCalls;
     stats_.shadows = static_cast<int>(g.shadows.size());
   }
@@ -531,9 +533,7 @@ void Renderer::Draw(bool advance) {
              g.trailVertices.size() * sizeof(TrailVertex));
     });
     glBindVertexArray(g.trailVao);
-    timed([&] {
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size()));
-    });
+    timed([&] { glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size())); });
     ++stats_.drawCalls;
   }
 

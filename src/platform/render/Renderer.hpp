@@ -23,10 +23,10 @@
 namespace swathe {
 
 struct RenderStats {
-  int drawCalls = 0;         // this frame's draw calls of the scene (overlays not counted)
-  int meshInstances = 0;     // mesh instances drawn
-  int culled = 0;            // mesh renderers left out by the frustum
-  int batches = 0;           // instanced mesh draws
+  int drawCalls = 0;      // this frame's draw calls of the scene (overlays not counted)
+  int meshInstances = 0;  // mesh instances drawn
+  int culled = 0;         // mesh renderers left out by the frustum
+  int batches = 0;        // instanced mesh draws
   int particles = 0;
   int trailSegments = 0;
   int shadows = 0;

@@ -81,10 +81,9 @@ bool WritePng(std::FILE* file, const Image& image, std::string& error) {
     return false;
   }
   Sink sink{file, true};
-  const bool encoded =
-      image.width > 0 && image.height > 0 &&
-      stbi_write_png_to_func(WriteChunk, &sink, image.width, image.height, 4, image.rgba.data(),
-                             image.width * 4) != 0;
+  const bool encoded = image.width > 0 && image.height > 0 &&
+                       stbi_write_png_to_func(WriteChunk, &sink, image.width, image.height, 4,
+                                              image.rgba.data(), image.width * 4) != 0;
   const bool closed = std::fclose(file) == 0;
   if (!encoded) {
     error = "cannot encode the screenshot";

@@ -13,8 +13,8 @@ namespace swathe {
 class TrailRenderer : public Component {
  public:
   bool emitting = true;
-  float time = 0.6f;       // seconds a point lives
-  float width = 0.6f;      // at the head; narrows to endWidth
+  float time = 0.6f;   // seconds a point lives
+  float width = 0.6f;  // at the head; narrows to endWidth
   float endWidth = 0.0f;
   Color color{1, 1, 1, 0.8f};
   Color endColor{1, 1, 1, 0};

@@ -19,7 +19,8 @@ class DemoSceneTest : public test::GlTest {};
 TEST_F(DemoSceneTest, DemoTemplatesRenderEveryKindOfThing) {
   RegisterRenderComponents();
   TemplateLibrary lib;
-  const std::filesystem::path dir = std::filesystem::path(SWATHE_TEST_ASSETS) / "templates" / "render_demo";
+  const std::filesystem::path dir =
+      std::filesystem::path(SWATHE_TEST_ASSETS) / "templates" / "render_demo";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".json") continue;
     auto err = lib.AddTemplateFile(entry.path());

@@ -2,7 +2,6 @@
 // land on screen, the sky and fog colours, instancing and culling counts,
 // blob shadows, trails, overlay passes and PNG screenshots.
 #include <gtest/gtest.h>
-
 #include <stb/stb_image.h>
 
 #include <fstream>
@@ -11,6 +10,8 @@
 #include "platform/render/BlobShadow.hpp"
 #include "platform/render/Meshes.hpp"
 #include "platform/render/Overlay.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/render/PauseOverlay.hpp"
 #include "platform/render/TrailRenderer.hpp"
 #include "support/TempDir.hpp"
 
@@ -46,9 +47,8 @@ TEST_F(RenderTest, ObjectsLandWhereALeftHandedCameraSeesThem) {
   for (const Case& c : cases) {
     MeshRenderer* box = AddMesh("box", c.position, kRed);
     const Image img = Shot();
-    EXPECT_TRUE(Near(At(img, c.fx, c.fy), kRedPx)) << "box at x=" << c.position.x
-                                                    << " y=" << c.position.y << " shows "
-                                                    << At(img, c.fx, c.fy);
+    EXPECT_TRUE(Near(At(img, c.fx, c.fy), kRedPx))
+        << "box at x=" << c.position.x << " y=" << c.position.y << " shows " << At(img, c.fx, c.fy);
     // The mirrored spot shows sky, not the box.
     EXPECT_FALSE(Near(At(img, 1 - c.fx, 1 - c.fy), kRedPx));
     scene->DestroyImmediate(box->gameObject());
@@ -121,8 +121,8 @@ TEST_F(RenderTest, LitFacesFollowTheLight) {
   const Image img = Shot();
   const Rgb top = At(img, 0.5f, 0.4f);
   const Rgb front = At(img, 0.5f, 0.62f);
-  EXPECT_TRUE(Near(top, {230, 230, 230}, 8)) << top;    // 0.3 ambient + 0.6 light
-  EXPECT_TRUE(Near(front, {77, 77, 77}, 8)) << front;   // ambient only
+  EXPECT_TRUE(Near(top, {230, 230, 230}, 8)) << top;   // 0.3 ambient + 0.6 light
+  EXPECT_TRUE(Near(front, {77, 77, 77}, 8)) << front;  // ambient only
 }
 
 TEST_F(RenderTest, MovedObjectIsDrawnAtItsNewPlace) {
@@ -156,7 +156,8 @@ TEST_P(BatchTest, ObjectsSharingAMeshAreOneDrawCall) {
   auto place = [&](const char* mesh, float z) {
     // Different colours must not split a batch.
     const float k = static_cast<float>(made % 7) / 7.0f;
-    MeshRenderer* m = AddMesh(mesh, {(made % 10) - 4.5f, (made / 10 % 6) - 2.5f, z}, {k, 1 - k, 0.5f, 1});
+    MeshRenderer* m =
+        AddMesh(mesh, {(made % 10) - 4.5f, (made / 10 % 6) - 2.5f, z}, {k, 1 - k, 0.5f, 1});
     ++made;
     return m;
   };
@@ -190,7 +191,8 @@ TEST_F(RenderTest, EveryMeshNameDrawsSomething) {
   const std::vector<std::string> names = MeshLibrary::Names();
   ASSERT_GE(names.size(), 6u + 6u * 3u);
   for (const char* kind : {"grass", "flower", "rice", "bluegrass", "cactus", "sunflower"}) {
-    EXPECT_NE(MeshLibrary::Find(std::string(kind) + "_a"), MeshLibrary::Find(std::string(kind) + "_b"))
+    EXPECT_NE(MeshLibrary::Find(std::string(kind) + "_a"),
+              MeshLibrary::Find(std::string(kind) + "_b"))
         << kind;
     EXPECT_EQ(MeshLibrary::Find(kind), MeshLibrary::Find(std::string(kind) + "_a")) << kind;
   }
@@ -203,7 +205,8 @@ TEST_F(RenderTest, EveryMeshNameDrawsSomething) {
     const Image img = Shot();
     int covered = 0;
     for (size_t i = 0; i < img.rgba.size(); i += 4)
-      covered += std::abs(img.rgba[i] - sky.rgba[i]) + std::abs(img.rgba[i + 1] - sky.rgba[i + 1]) > 30;
+      covered +=
+          std::abs(img.rgba[i] - sky.rgba[i]) + std::abs(img.rgba[i + 1] - sky.rgba[i + 1]) > 30;
     EXPECT_GT(covered, 300) << name << " covers too few pixels";
     scene->DestroyImmediate(m->gameObject());
   }
@@ -310,6 +313,39 @@ TEST_F(RenderTest, NoCameraClearsAndStillRunsOverlays) {
   RemoveOverlayPass(&pass);
   EXPECT_EQ(pass.calls, 1);
   EXPECT_FALSE(pass.last.hasCamera);
+}
+
+TEST_F(RenderTest, PausedFrameIsRedrawnUnchangedUnderThePauseOverlay) {
+  AddTestSettings(100, 200);
+  AddCamera({0, 0, 0});
+  MeshRenderer* box = AddMesh("box", {3, 0, 10}, kRed);
+  GameObject* fx = scene->CreateObject("Fx");
+  ParticleSystem* ps = fx->AddComponent<ParticleSystem>();
+  ps->loop = true;
+  ps->startLifetime = {5, 5};
+  Frame();
+  Frame();
+  const int particles = ps->particleCount();
+  const Image before = ReadFramebuffer(Screen::width(), Screen::height());
+  // The paused runner redraws without running frames: nothing advances.
+  renderer->Redraw();
+  EXPECT_EQ(ps->particleCount(), particles);
+  const Image again = ReadFramebuffer(Screen::width(), Screen::height());
+  EXPECT_EQ(again.rgba, before.rgba);
+  PauseOverlay overlay;
+  overlay.Draw(Screen::width(), Screen::height());
+  const Image paused = ReadFramebuffer(Screen::width(), Screen::height());
+  // Dimmed everywhere, with white letters across the middle.
+  const Rgb corner = At(paused, 0.02f, 0.02f);
+  EXPECT_LT(corner.b, At(before, 0.02f, 0.02f).b - 40);
+  int white = 0;
+  for (int y = paused.height * 2 / 5; y < paused.height * 3 / 5; ++y)
+    for (int x = 0; x < paused.width; ++x) {
+      const uint8_t* p = &paused.rgba[(static_cast<size_t>(y) * paused.width + x) * 4];
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+    }
+  EXPECT_GT(white, 100);
+  EXPECT_TRUE(box->registered());
 }
 
 TEST_F(RenderTest, ScreenshotDecodesToTheDrawnImage) {
