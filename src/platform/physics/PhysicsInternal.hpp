@@ -98,7 +98,7 @@ struct BodyState {
   Pose prePose;   // object pose the step starts from (after MoveRotation)
   Pose readPose;  // the transform's pose as read before the step
   Vec3 driveVelocity{0, 0, 0};
-  float savedFriction = 0;
+  float stepDt = 0;
   bool driven = false;
   bool placed = false;  // kinematic placed by MovePosition/MoveRotation this step
   Vec3 preVelocity{0, 0, 0};

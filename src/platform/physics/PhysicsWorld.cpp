@@ -29,6 +29,9 @@ namespace {
 // only when they really overlap.
 constexpr float kSolidTouchDistance = 0.01f;
 constexpr float kMaxRayLength = 1.0e5f;
+// The share of a MovePosition drive that contacts may take and still have the
+// body moved on to its target (friction takes well under 1%).
+constexpr float kDriveMakeGood = 0.1f;
 
 // A dynamics world whose per-step passes walk only the moving objects. Stock
 // Bullet walks every collision object several times per step (aabb update,
@@ -947,11 +950,9 @@ struct PhysicsWorld::Impl {
       btVector3 u(0, 0, 0);
       if (b->hasDrive) {
         u = ToBt((b->driveTarget - pose.p) / dt) * lin;
+        b->stepDt = dt;
         b->driven = true;
         b->driveVelocity = ToVec(u);
-        // The drive is a move, not a push: ground friction must not eat into it.
-        b->savedFriction = body->getFriction();
-        body->setFriction(0);
       }
       body->setLinearVelocity(v + u);
       body->setAngularVelocity(w);
@@ -975,19 +976,31 @@ struct PhysicsWorld::Impl {
         continue;
       }
       if (b->driven) {
+        // Per world axis (the game drives along them): what the contacts took
+        // from the drive must not turn into speed backwards, off a wall or a
+        // fence. A small loss (ground friction, a grazing touch) is made good by
+        // moving the rest of the way; a big one (a wall) stands.
         const Vec3 u = b->driveVelocity;
+        const Vec3 before = b->preVelocity - u;
         Vec3 own = ToVec(body->getLinearVelocity()) - u;
-        // What blocked the drive (a wall) must not turn into speed backwards.
-        const float len = glm::length(u);
-        if (len > 0) {
-          const Vec3 dir = u / len;
-          const float before = glm::dot(b->preVelocity - u, dir);
-          const float floor = std::min(before, 0.0f);
-          const float along = glm::dot(own, dir);
-          if (along < floor) own += dir * (floor - along);
+        Vec3 makeGood(0);
+        for (int k = 0; k < 3; ++k) {
+          if (u[k] == 0) continue;
+          const float sign = u[k] > 0 ? 1.0f : -1.0f;
+          const float floor = std::min(sign * before[k], 0.0f);
+          const float along = sign * own[k];
+          if (along >= floor) continue;
+          const float lost = floor - along;
+          own[k] += sign * lost;
+          if (lost < kDriveMakeGood * std::fabs(u[k])) makeGood[k] = sign * lost * b->stepDt;
+        }
+        if (makeGood != Vec3(0)) {
+          btTransform moved = body->getWorldTransform();
+          moved.setOrigin(moved.getOrigin() + ToBt(makeGood));
+          body->setWorldTransform(moved);
+          body->setInterpolationWorldTransform(moved);
         }
         body->setLinearVelocity(ToBt(own));
-        body->setFriction(b->savedFriction);
       }
       const Pose com{b->comPose, Quat(1, 0, 0, 0)};
       Pose sim = Pose::From(body->getWorldTransform()) * com.Inverse();

@@ -90,8 +90,9 @@ class Rigidbody : public Component {
   // step. A dynamic body is driven there by velocity for that one step, so solid
   // colliders on the way block it (a wall stops it; it does not bounce back off
   // the drive) and every collider it passes reports contacts; its own velocity
-  // (gravity, pushes) carries on unchanged. Friction does not act during a
-  // driven step, so on the ground the body still lands exactly on the target.
+  // (gravity, pushes) carries on unchanged, and friction still holds it on a
+  // slope. Contacts that take less than a tenth of the drive (ground friction)
+  // are made good, so on open ground the body lands exactly on the target.
   // A kinematic body is placed there. Several calls before a step: the last wins.
   void MovePosition(const Vec3& target);
   // Turns the body to `target` (world rotation) at the start of the next step.

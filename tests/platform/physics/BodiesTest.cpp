@@ -195,6 +195,23 @@ TEST_F(BodiesTest, ABodyBelowADrivenBodyRidesAlongUntilItIsThrownLoose) {
   EXPECT_NEAR(car->transform().position().z, 10, 0.05f);
 }
 
+TEST_F(BodiesTest, SteeringIntoASlopedSideFenceReportsTheContact) {
+  // The track descends 10 per 60; its side fences lean with it.
+  const Quat slope = EulerDegrees(9.4623f, 0, 0);
+  GameObject* ground = Box("Ground", {0, 0, 30}, {22, 1, 61});
+  ground->transform().SetRotation(slope);
+  GameObject* fence = Box("FenceR", {10, 0.5f, 30}, {0.3f, 1.2f, 60.9f}, nullptr, false, "Fence");
+  fence->transform().SetRotation(slope);
+  Rigidbody* car = Body("Car", {0, 5.8f, 2}, {1.6f, 1, 2.2f}, 200);  // on the slope at z = 2
+  car->SetDrag(0.1f);
+  for (int axis = 0; axis < 3; ++axis) car->SetFreezeRotation(axis, true);
+  car->gameObject()->AddComponent<Drive>()->velocity = {3.5f, 0, 10};
+  Listen(car->gameObject());
+  Step(200);
+  EXPECT_EQ(Lines("Car collision-enter FenceR:Fence").size(), 1u);
+  EXPECT_LT(car->transform().position().x, 10 - 0.15f - 0.8f + 0.05f);
+}
+
 TEST_F(BodiesTest, MoveRotationTurnsTheBody) {
   Rigidbody* rb = Body("Car", {0, 5, 0}, {1, 1, 2}, 1, false);
   const Quat target = EulerDegrees(0, 30, 0);
