@@ -83,6 +83,14 @@ int RunScreenshot(const Options& options) {
   co.visible = false;
   co.resizable = false;
   std::unique_ptr<RenderContext> ctx = RenderContext::Create(co, error);
+  if (!ctx && CurrentVideoDriver() != "offscreen") {
+    // A display without usable GL: render offscreen instead.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string second;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) ctx = RenderContext::Create(co, second);
+    if (!ctx) error += "; offscreen: " + (second.empty() ? std::string(SDL_GetError()) : second);
+  }
   if (!ctx) return fail(error);
   ctx->UpdateScreen();
   Input::SetScreenSize(Screen::width(), Screen::height());
