@@ -212,6 +212,24 @@ TEST_F(BodiesTest, SteeringIntoASlopedSideFenceReportsTheContact) {
   EXPECT_LT(car->transform().position().x, 10 - 0.15f - 0.8f + 0.05f);
 }
 
+TEST_F(BodiesTest, ADrivenBodyDoesNotGatherSpeedDownTheSlope) {
+  GameObject* ground = Box("Ground", {0, 0, 60}, {22, 1, 130});
+  ground->transform().SetRotation(EulerDegrees(9.4623f, 0, 0));
+  Rigidbody* car = Body("Car", {0, 10.6f, 2}, {1.6f, 1, 2.2f}, 200);  // on the slope at z = 2
+  for (int axis = 0; axis < 3; ++axis) car->SetFreezeRotation(axis, true);
+  car->gameObject()->AddComponent<Drive>();
+  Step(25);
+  const float z0 = car->transform().position().z;
+  Step(100);
+  // 100 steps of 0.4: the slope adds nothing to the drive, and the car stays on it.
+  EXPECT_NEAR(car->transform().position().z - z0, 40, 0.05f);
+  EXPECT_LT(std::fabs(car->velocity().z), 0.5f);
+  RaycastHit hit;
+  ASSERT_TRUE(
+      Physics::Raycast(car->transform().position(), {0, -1, 0}, 5, Physics::AllLayers(), &hit));
+  EXPECT_LT(hit.distance, 0.5f + 1.1f * 0.1667f + 0.03f);  // resting on its front edge
+}
+
 TEST_F(BodiesTest, MoveRotationTurnsTheBody) {
   Rigidbody* rb = Body("Car", {0, 5, 0}, {1, 1, 2}, 1, false);
   const Quat target = EulerDegrees(0, 30, 0);
