@@ -43,9 +43,22 @@ void ObjectPooler::InitPoolTemplate(const std::string& poolKey,
     GameObject* go = Instantiate(scene(), prefab);
     go->SetParent(gameObject(), true);
     go->SetActive(false);
-    pool.listGameObjects.push_back(Ref<GameObject>(go));
+    Adopt(go, pool);
   }
 }
+
+namespace {
+uint64_t Key(const GameObject* go) {
+  return (static_cast<uint64_t>(go->handleIndex()) << 32) | go->handleGeneration();
+}
+}  // namespace
+
+void ObjectPooler::Adopt(GameObject* go, PoolType& pool) {
+  pool.listGameObjects.push_back(Ref<GameObject>(go));
+  pooled_.insert(Key(go));
+}
+
+bool ObjectPooler::IsPooled(const GameObject* go) const { return go && pooled_.count(Key(go)) > 0; }
 
 GameObject* ObjectPooler::Take(const std::string& poolKey, const Vec3* position,
                                const Quat* rotation) {
@@ -67,7 +80,7 @@ GameObject* ObjectPooler::Take(const std::string& poolKey, const Vec3* position,
     // Every object is out: the pool grows by one, handed out as instantiated.
     GameObject* made = position ? Instantiate(scene(), pool.prefab, *position, *rotation)
                                 : Instantiate(scene(), pool.prefab);
-    pool.listGameObjects.push_back(Ref<GameObject>(made));
+    Adopt(made, pool);
     return made;
   }
   free->SetParent(nullptr, true);
@@ -101,6 +114,10 @@ void ObjectPooler::DestroyGameObject(GameObject* go) {
   go->SetParent(gameObject(), true);
   go->transform().SetPosition(Vec3(0));
   go->transform().SetRotation(Quat(1, 0, 0, 0));
+  // Only pool objects come back out. Anything else handed in (the crops of
+  // every segment) would pile up under this node race after race, so it goes
+  // away at the end of the frame.
+  if (!IsPooled(go)) scene().Destroy(go);
 }
 
 void ObjectPooler::DestroyGameObjectByPoolName(const std::string& poolKey) {

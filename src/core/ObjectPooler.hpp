@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/scene/Component.hpp"
@@ -54,10 +55,15 @@ class ObjectPooler : public Component {
 
   // For tests and tools.
   const PoolType* FindPool(const std::string& poolKey) const;
+  // True when the object was made by one of the pools.
+  bool IsPooled(const GameObject* go) const;
 
  private:
   GameObject* Take(const std::string& poolKey, const Vec3* position, const Quat* rotation);
+  void Adopt(GameObject* go, PoolType& pool);
   std::unordered_map<std::string, PoolType> dictionaryPool;
+  // Handles of every object a pool made (slot and generation), for IsPooled.
+  std::unordered_set<uint64_t> pooled_;
 };
 
 }  // namespace swathe

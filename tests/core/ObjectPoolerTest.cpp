@@ -79,6 +79,24 @@ TEST_F(ObjectPoolerTest, FullPoolGrowsAndReleasedObjectsComeBack) {
   EXPECT_EQ(again->transform().position(), Vec3(1, 2, 3));
 }
 
+TEST_F(ObjectPoolerTest, ObjectsOfNoPoolAreDestroyedWhenHandedIn) {
+  LoadPools(R"([{"Name": "Spark", "Prefab": "Spark", "SpwanNum": 1}])");
+  Frames(10);
+  GameObject* stray = scene->CreateObject("stray");
+  Ref<GameObject> strayRef(stray);
+  GameObject* pooled = pooler().GetPooledGameObject("Spark");
+  Ref<GameObject> pooledRef(pooled);
+  EXPECT_TRUE(pooler().IsPooled(pooled));
+  EXPECT_FALSE(pooler().IsPooled(stray));
+  pooler().DestroyGameObject(stray);
+  pooler().DestroyGameObject(pooled);
+  EXPECT_FALSE(stray->activeSelf());
+  Frames(1);
+  EXPECT_FALSE(strayRef);
+  ASSERT_TRUE(pooledRef);
+  EXPECT_EQ(pooler().GetPooledGameObject("Spark"), pooled);
+}
+
 TEST_F(ObjectPoolerTest, ReusedObjectLosesChildrenItGainedWhileOut) {
   LoadPools(R"([{"Name": "Burst", "Prefab": "Burst", "SpwanNum": 1}])");
   Frames(10);

@@ -41,10 +41,9 @@ TEST_F(RaceTest, TheCutterCutsEachCropOnceAndOnlyInARunningRace) {
   EXPECT_EQ(gm().mLevelScore(), 15);
   EXPECT_EQ(gm().mCutGrassCount(), 15);
   EXPECT_EQ(StandingCrops(), 0);
-  for (WorldGrass* c : ObjectPooler::instance->gameObject()->GetComponentsInChildren<WorldGrass>(true)) {
-    EXPECT_FALSE(c->gameObject()->activeSelf());
-    EXPECT_TRUE(c->isTrigger);
-  }
+  // Cut crops leave the scene: they belong to no pool.
+  EXPECT_EQ(ObjectPooler::instance->gameObject()->GetComponentsInChildren<WorldGrass>(true).size(),
+            0u);
 }
 
 TEST_F(RaceTest, NoCutsOutsideRunGame) {
@@ -104,7 +103,7 @@ TEST_F(RaceTest, CheckpointLineRestartsTheCutCounter) {
   StartRace();
   Frames(150);
   EXPECT_EQ(gm().mCutGrassCount(), 15);
-  Frames(40);  // across the checkpoint at z 45, before the next segment's rows
+  for (int i = 0; i < 120 && gm().mLevelCheckNum() == 0; ++i) Frames(1);  // to the line at z 45
   EXPECT_EQ(gm().mCutGrassCount(), 0);
   EXPECT_EQ(gm().mLevelCheckNum(), 1);
   EXPECT_EQ(gm().mLevelScore(), 15);

@@ -121,15 +121,17 @@ TEST_F(TrackTest, PadsAskedForAreDistinctAndNeverMoreThanThereAre) {
 TEST_F(TrackTest, ResetRecyclesStandingCropsAndLeavesOneLiveSegment) {
   Load();
   UntilLoaded();
-  GameObject* pools = ObjectPooler::instance->gameObject();
-  const size_t parkedBefore = pools->childCount();
   for (int i = 0; i < 3; ++i) PlacePlayerAt(planes().planePosZ - 59.99f);
   ASSERT_EQ(Segments().size(), 4u);
+  const size_t standing = scene->Find("Track")->GetComponentsInChildren<WorldGrass>().size();
+  ASSERT_GT(standing, 0u);
+  GameObject* pools = ObjectPooler::instance->gameObject();
   gm().GameReset();
+  // Every standing crop went back through the pools, not down with its segment...
+  EXPECT_EQ(pools->GetComponentsInChildren<WorldGrass>(true).size(), standing);
   Frames(1);
-  // 4 segments x 15 crops went back to the pools (rows the player passed gave
-  // theirs back already), none died with its segment.
-  EXPECT_EQ(pools->childCount(), parkedBefore + 60);
+  // ...and, belonging to no pool, is gone at the end of the frame: nothing piles up.
+  EXPECT_EQ(pools->GetComponentsInChildren<WorldGrass>(true).size(), 0u);
   ASSERT_EQ(planes().worldPlanes.size(), 1u);
   EXPECT_TRUE(planes().worldPlanes[0]);
   EXPECT_EQ(Segments().size(), 1u);
