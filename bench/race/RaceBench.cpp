@@ -13,6 +13,7 @@
 
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
+#include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "support/Goals.hpp"
@@ -35,7 +36,8 @@ double ProcStatusMb(const char* key) {
 struct RaceRun {
   double realSeconds = 0;
   double gameSeconds = 0;
-  double slowestFrameMs = 0;
+  double slowestFrameMs = 0;      // of the frames of a running race
+  double slowestAnyFrameMs = 0;   // the reset behind the loading cover included
   int races = 0;
 };
 
@@ -64,10 +66,13 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
   for (int64_t frame = 0; frame < 60LL * 600 * races; ++frame) {
     session->BeforeFrame(*game, frame);
     if (session->finished()) break;
+    const bool racing =
+        GameManager::Instance && GameManager::Instance->mGameState == E_GameState::RunGame;
     const auto t0 = Clock::now();
     game->Frame(1.0 / 60);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    run.slowestFrameMs = std::max(run.slowestFrameMs, ms);
+    if (racing) run.slowestFrameMs = std::max(run.slowestFrameMs, ms);
+    run.slowestAnyFrameMs = std::max(run.slowestAnyFrameMs, ms);
     session->AfterFrame(*game, frame);
     if (rssAfterRace && session->racesEnded() > seen) {
       seen = session->racesEnded();
@@ -84,14 +89,17 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
 }
 
 void BM_BotRace(benchmark::State& state) {
-  double speedup = 0, slowest = 0;
+  double speedup = 0, slowest = 0, slowestAny = 0;
   for (auto _ : state) {
-    const RaceRun r = PlayRaces(1);
+    // Two races: the second one starts with the restart's reset, as players see it.
+    const RaceRun r = PlayRaces(2);
     speedup = r.gameSeconds / std::max(r.realSeconds, 1e-9);
     slowest = r.slowestFrameMs;
+    slowestAny = r.slowestAnyFrameMs;
   }
   state.counters["speedup"] = speedup;
   state.counters["slowest_frame_ms"] = slowest;
+  state.counters["slowest_any_frame_ms"] = slowestAny;
 }
 BENCHMARK(BM_BotRace)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +119,8 @@ BENCHMARK(BM_FiftyRaces)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillis
 
 SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 200, "speedup", true);
 SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 4, "slowest_frame_ms");
+SWATHE_FIGURE("slowest frame including the restart behind the loading cover", "BM_BotRace", "ms", 0,
+              "slowest_any_frame_ms");
 SWATHE_GOAL("peak memory over 50 races", "BM_FiftyRaces", "MB", 200, "peak_mb");
 SWATHE_GOAL("memory growth per race after the first", "BM_FiftyRaces", "MB", 1,
             "growth_mb_per_race");

@@ -31,6 +31,8 @@ double ToUnit(double seconds, const std::string& unit) {
 // Collects every repetition's per-iteration time and counters by benchmark name.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the goal lines that follow must start at the beginning of a line.
+  CollectingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -27,14 +27,27 @@ constexpr float kForwardSpeed = 20;
 
 }  // namespace
 
-void Bot::CollectHazards(Game& /*game*/) {
-  hazards_.clear();
-  crops_.clear();
+void Bot::RefreshSegments() {
   PlaneManager* pm = PlaneManager::Instance;
+  // Forget segments that left the live list or the scene.
+  segments_.erase(std::remove_if(segments_.begin(), segments_.end(),
+                                 [pm](const SegmentInfo& s) {
+                                   if (!s.plane || !pm) return true;
+                                   for (const Ref<WorldPlane>& r : pm->worldPlanes)
+                                     if (r == s.plane) return false;
+                                   return true;
+                                 }),
+                  segments_.end());
   if (!pm) return;
   for (const Ref<WorldPlane>& ref : pm->worldPlanes) {
     WorldPlane* plane = ref.Get();
     if (!plane) continue;
+    bool known = false;
+    for (const SegmentInfo& s : segments_) known |= s.plane == ref;
+    if (known) continue;
+    SegmentInfo info;
+    info.plane = ref;
+    info.z = plane->transform().position().z;
     for (BoxCollider* box : plane->gameObject()->GetComponentsInChildren<BoxCollider>()) {
       GameObject* g = box->gameObject();
       const bool deadly = g->CompareTag("Fence") || g->GetComponent<WorldBridge>() != nullptr;
@@ -49,7 +62,37 @@ void Bot::CollectHazards(Game& /*game*/) {
         b.min = glm::min(b.min, w);
         b.max = glm::max(b.max, w);
       }
-      hazards_.push_back(b);
+      info.hazards.push_back(b);
+    }
+    for (WorldGrassLine* row : plane->gameObject()->GetComponentsInChildren<WorldGrassLine>())
+      info.rows.push_back(Ref<WorldGrassLine>(row));
+    std::sort(info.rows.begin(), info.rows.end(),
+              [](const Ref<WorldGrassLine>& a, const Ref<WorldGrassLine>& b) {
+                return a->transform().position().z < b->transform().position().z;
+              });
+    segments_.push_back(std::move(info));
+  }
+}
+
+void Bot::Read(const Vec3& p) {
+  RefreshSegments();
+  hazards_.clear();
+  crops_.clear();
+  for (const SegmentInfo& s : segments_) {
+    if (s.z + 31 < p.z - 2 || s.z - 31 > p.z + kHazardLookAhead) continue;
+    hazards_.insert(hazards_.end(), s.hazards.begin(), s.hazards.end());
+    if (s.z + 31 < p.z || s.z - 31 > p.z + kLookAhead) continue;
+    for (const Ref<WorldGrassLine>& ref : s.rows) {
+      WorldGrassLine* row = ref.Get();
+      if (!row) continue;  // passed rows go away
+      const float rz = row->transform().position().z;
+      if (rz < p.z + 0.5f) continue;
+      if (rz > p.z + kLookAhead) break;
+      GameObject* rg = row->gameObject();
+      for (size_t i = 0; i < rg->childCount(); ++i) {
+        GameObject* c = rg->child(i);
+        if (c->activeSelf()) crops_.push_back(c->transform().position());
+      }
     }
   }
 }
@@ -77,7 +120,7 @@ float Bot::LaneScore(float x, const Vec3& p) const {
   return score - 0.5f * std::abs(x - p.x);
 }
 
-float Bot::Steer(Game& game) {
+float Bot::Steer(Game& /*game*/) {
   GameManager* gm = GameManager::Instance;
   if (!gm) return 0;
   PlayerController* player = gm->mPlayer.Get();
@@ -85,25 +128,7 @@ float Bot::Steer(Game& game) {
   const Vec3 p = player->transform().position();
   // Re-read the track a few times a second: cheap enough for fast headless races.
   if (frame_++ % 4 == 0) {
-    CollectHazards(game);
-    if (PlaneManager* pm = PlaneManager::Instance) {
-      for (const Ref<WorldPlane>& ref : pm->worldPlanes) {
-        WorldPlane* plane = ref.Get();
-        if (!plane) continue;
-        const float segZ = plane->transform().position().z;
-        if (segZ + 31 < p.z || segZ - 31 > p.z + kLookAhead) continue;
-        for (WorldGrassLine* row : plane->gameObject()->GetComponentsInChildren<WorldGrassLine>()) {
-          const float rz = row->transform().position().z;
-          if (rz < p.z + 0.5f || rz > p.z + kLookAhead) continue;
-          GameObject* rg = row->gameObject();
-          for (size_t i = 0; i < rg->childCount(); ++i) {
-            GameObject* c = rg->child(i);
-            if (c->activeSelf() && c->GetComponent<WorldGrass>())
-              crops_.push_back(c->transform().position());
-          }
-        }
-      }
-    }
+    Read(p);
     float best = -1e30f;
     for (float x = -9.0f; x <= 9.0f; x += 0.5f) {
       const float s = LaneScore(x, p);

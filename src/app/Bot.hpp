@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "platform/base/Math.hpp"
+#include "platform/scene/Handle.hpp"
 
 namespace swathe {
 
 class Game;
+class WorldPlane;
+class WorldGrassLine;
 
 class Bot {
  public:
@@ -21,9 +24,19 @@ class Bot {
   struct Box {
     Vec3 min, max;
   };
-  void CollectHazards(Game& game);
+  // What the bot knows of one segment, read once when the segment appears:
+  // segments do not move once placed, and their rows only ever go away.
+  struct SegmentInfo {
+    Ref<WorldPlane> plane;
+    float z = 0;
+    std::vector<Box> hazards;
+    std::vector<Ref<WorldGrassLine>> rows;  // in z order
+  };
+  void RefreshSegments();
+  void Read(const Vec3& p);
   float LaneScore(float x, const Vec3& p) const;
 
+  std::vector<SegmentInfo> segments_;
   std::vector<Box> hazards_;
   int frame_ = 0;
   float targetX_ = 0;
