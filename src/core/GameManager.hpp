@@ -9,7 +9,11 @@
 
 namespace swathe {
 
+class BlackFade;
+class GamePanel;
+class MenuPanel;
 class PlayerController;
+class SettingPanel;
 
 class GameManager : public TrovelGameManager {
  public:
@@ -20,6 +24,12 @@ class GameManager : public TrovelGameManager {
   GameType mGameType = GameType::TypeGrass;
   Ref<PlayerController> mPlayer;
   Ref<GameObject> mEffectTrans;   // parent of crop-cut effects
+  Ref<MenuPanel> menuPanel;
+  Ref<GamePanel> gamePanel;
+  Ref<SettingPanel> settingPanel;
+  // The cutter collection; any panel (BasePanel) on this object. Optional.
+  Ref<GameObject> knivesPanel;
+  TemplateOf<BlackFade> mBlackFade;  // the loading fader, made when the scene has none
   Ref<GameObject> bloodUITrans;   // parent of vehicle nameplates
   bool CanTouch = false;
   bool isLoaded = false;
@@ -56,6 +66,7 @@ class GameManager : public TrovelGameManager {
 
  private:
   void DestroyPlayer();
+  BlackFade* FindFader() const;
 
   int _levelCheckNum = 0;
   int _grassCount = 0;

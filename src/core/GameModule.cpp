@@ -15,6 +15,14 @@
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
+#include "platform/ui/Widgets.hpp"
+#include "ui/BlackFade.hpp"
+#include "ui/BloodUI.hpp"
+#include "ui/GamePanel.hpp"
+#include "ui/MenuPanel.hpp"
+#include "ui/SettingPanel.hpp"
+#include "ui/UIManager.hpp"
+#include "ui/UILevelCheckTag.hpp"
 
 namespace swathe {
 
@@ -39,6 +47,23 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerController>("PlayerController");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
+  ComponentRegistry::Register<UIManager>("UIManager");
+  ComponentRegistry::Register<BloodUI>("BloodUI");
+  ComponentRegistry::Register<BlackFade>("BlackFade");
+  ComponentRegistry::Register<UILevelCheckTag>("UILevelCheckTag");
+  ComponentRegistry::Register<MenuPanel>("MenuPanel");
+  ComponentRegistry::Register<SettingPanel>("SettingPanel");
+  ComponentRegistry::Register<GamePanel>("GamePanel");
+  RegisterHandler<MenuPanel>("ButtonStartGame", &MenuPanel::ButtonStartGame);
+  RegisterHandler<MenuPanel>("ButtonSetting", &MenuPanel::ButtonSetting);
+  RegisterHandler<MenuPanel>("ButtonKnifes", &MenuPanel::ButtonKnifes);
+  RegisterHandler<SettingPanel>("ButtonClose", &SettingPanel::ButtonClose);
+  RegisterHandler<SettingPanel>("ButtonSound", &SettingPanel::ButtonSound);
+  RegisterHandler<SettingPanel>("ButtonVibrate", &SettingPanel::ButtonVibrate);
+  RegisterHandler<SettingPanel>("DebugButtonAddSpeed", &SettingPanel::DebugButtonAddSpeed);
+  RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
+  RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);
+  RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
 }
 
 }  // namespace swathe

@@ -7,6 +7,7 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "track/WorldGrass.hpp"
+#include "ui/BloodUI.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -25,6 +26,7 @@ void PrefabManager::Fields(FieldVisitor& v) {
   v("cutterDatas", cutterDatas);
   v("player", player);
   v("effectHurt", effectHurt);
+  v("bloodUIPrefab", bloodUIPrefab);
 }
 
 void PrefabManager::Awake() { Instance = this; }
@@ -33,6 +35,8 @@ PlayerController* PrefabManager::GetPlayerCutterPrefab() {
   if (player.empty()) return nullptr;
   return Instantiate(scene(), player.front());
 }
+
+BloodUI* PrefabManager::GetBloodUIObj() { return Instantiate(scene(), bloodUIPrefab); }
 
 ParticleSystem* PrefabManager::GetGrassEffectPrefabByName(const std::string& name) {
   if (!ObjectPooler::instance) return nullptr;

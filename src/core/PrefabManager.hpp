@@ -10,6 +10,7 @@
 
 namespace swathe {
 
+class BloodUI;
 class ParticleSystem;
 class PlayerController;
 class WorldGrass;
@@ -21,6 +22,7 @@ class PrefabManager : public Component {
   std::vector<KnifeData> cutterDatas;
   std::vector<TemplateOf<PlayerController>> player;  // only the first entry is used
   TemplateOf<GameObject> effectHurt;
+  TemplateOf<BloodUI> bloodUIPrefab;  // the vehicles' nameplate
 
   void Fields(FieldVisitor& v) override;
   // Cutter ids must be unique: the progress tables are keyed by them.
@@ -31,6 +33,8 @@ class PrefabManager : public Component {
   // A new player vehicle from the first `player` template, at the template's position.
   PlayerController* GetPlayerCutterPrefab();
   // The particle effect of an object taken from the pool `name`, or none.
+  // A new nameplate (not yet placed), or none without a template.
+  BloodUI* GetBloodUIObj();
   ParticleSystem* GetGrassEffectPrefabByName(const std::string& name);
   WorldGrass* GetGrassPrefabByName(const std::string& name);
   // The cutterPrefab of the last record with this id, or none.

@@ -11,6 +11,7 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "platform/time/Time.hpp"
+#include "ui/UIManager.hpp"
 #include "vehicles/TouchEvent.hpp"
 
 namespace swathe {
@@ -26,6 +27,7 @@ void PlayerController::Start() {
   if (GameObject* t = trans2.Get()) rot2 = t->transform().rotation();
   playerRigidbody = GetComponent<Rigidbody>();
   touch_ = GetComponent<TouchEvent>();
+  if (UIManager* ui = GetComponent<UIManager>()) ui->InitUI();
   isDamage = false;
   if (IsLunYI) PlayDriver("OnChair");
 }

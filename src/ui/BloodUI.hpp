@@ -1,0 +1,41 @@
+// BloodUI: a vehicle's nameplate, floating at the vehicle's position plus
+// `gap` with its name and a picture drawn at random. The plate's rotation is
+// the container's; it is never turned here.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/Component.hpp"
+#include "platform/ui/Widgets.hpp"
+
+namespace swathe {
+
+class UIManager;
+
+class BloodUI : public Component {
+ public:
+  Ref<Label> PlayerName;
+  Ref<UiImage> image;
+  Vec3 gap{0, 0.95f, -0.045f};  // world units from the vehicle's position
+  Ref<UIManager> player;
+  std::vector<SpriteName> sprites;  // at least one
+
+  void Fields(FieldVisitor& v) override {
+    v("PlayerName", PlayerName);
+    v("image", image);
+    v("gap", gap);
+    v("sprites", sprites);
+  }
+  std::string CheckData() const override {
+    return sprites.empty() ? "a nameplate needs at least one picture in sprites" : "";
+  }
+  void Update() override;
+
+  // Binds the plate to its vehicle; called by UIManager::InitUI only.
+  void InitPlayer(UIManager* playerSelf);
+
+ private:
+  void Follow();
+};
+
+}  // namespace swathe

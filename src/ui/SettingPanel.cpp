@@ -1,0 +1,114 @@
+#include "ui/SettingPanel.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/GameManager.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/ui/Widgets.hpp"
+
+namespace swathe {
+namespace {
+
+void SetActive(const Ref<GameObject>& ref, bool on) {
+  if (GameObject* g = ref.Get()) g->SetActive(on);
+}
+
+}  // namespace
+
+void SettingPanel::Fields(FieldVisitor& v) {
+  BasePanel::Fields(v);
+  v("SoundLockIcon", SoundLockIcon);
+  v("SoundUnLockIcon", SoundUnLockIcon);
+  v("VibrateLockIcon", VibrateLockIcon);
+  v("VibrateUnLockIcon", VibrateUnLockIcon);
+  v("debugSpeedLabel", debugSpeedLabel);
+  v("debugShockLabel", debugShockLabel);
+}
+
+std::string SettingPanel::FormatDecimals(double value, int decimals, bool leadingZero) {
+  if (!std::isfinite(value)) return "NaN";
+  long long scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  // std::round takes halves away from zero.
+  const long long units = std::llround(std::round(value * static_cast<double>(scale)));
+  const long long whole = std::llabs(units) / scale, frac = std::llabs(units) % scale;
+  // A value that rounds to zero shows no minus sign.
+  std::string out = units < 0 ? "-" : "";
+  if (whole != 0 || leadingZero) out += std::to_string(whole);
+  if (decimals > 0) {
+    std::string digits = std::to_string(frac);
+    out += "." + std::string(static_cast<size_t>(decimals) - digits.size(), '0') + digits;
+  }
+  return out;
+}
+
+void SettingPanel::Show(bool direct) {
+  BasePanel::Show(direct);
+  UpdateSetting();
+}
+
+void SettingPanel::Hide(bool direct) { BasePanel::Hide(direct); }
+
+void SettingPanel::ShowSoundIcons() {
+  SetActive(SoundLockIcon, TrovelGameManager::SoundOff);
+  SetActive(SoundUnLockIcon, !TrovelGameManager::SoundOff);
+}
+
+void SettingPanel::ShowVibrateIcons() {
+  SetActive(VibrateLockIcon, !TrovelGameManager::Vibrate);
+  SetActive(VibrateUnLockIcon, TrovelGameManager::Vibrate);
+}
+
+void SettingPanel::ShowTuningLabels() {
+  if (Label* l = debugSpeedLabel.Get())
+    l->SetText(FormatDecimals(GameManager::debugCutterSpeed, 2, false));
+  if (Label* l = debugShockLabel.Get())
+    l->SetText(FormatDecimals(GameManager::debugShockSpeed, 3, true));
+}
+
+void SettingPanel::UpdateSetting() {
+  ShowSoundIcons();
+  ShowVibrateIcons();
+  ShowTuningLabels();
+}
+
+void SettingPanel::ButtonClose() { Hide(false); }
+
+void SettingPanel::ButtonSound() {
+  TrovelGameManager::SoundOff = !TrovelGameManager::SoundOff;
+  Store::Main().SetInt("SoundOff", TrovelGameManager::SoundOff ? 1 : 0);
+  Store::Main().Save();
+  AudioListener::SetVolume(TrovelGameManager::SoundOff ? 0.0f : 1.0f);
+  ShowSoundIcons();
+}
+
+void SettingPanel::ButtonVibrate() {
+  TrovelGameManager::Vibrate = !TrovelGameManager::Vibrate;
+  Store::Main().SetInt("Vibrate", TrovelGameManager::Vibrate ? 1 : 0);
+  Store::Main().Save();
+  ShowVibrateIcons();
+}
+
+void SettingPanel::DebugButtonAddSpeed() {
+  GameManager::debugCutterSpeed += 0.1f;
+  ShowTuningLabels();
+}
+
+void SettingPanel::DebugButtonReduceSpeed() {
+  GameManager::debugCutterSpeed -= 0.1f;
+  ShowTuningLabels();
+}
+
+void SettingPanel::DebugButtonAddShock() {
+  GameManager::debugShockSpeed += 0.005f;
+  ShowTuningLabels();
+}
+
+void SettingPanel::DebugButtonReduceShock() {
+  GameManager::debugShockSpeed -= 0.005f;
+  ShowTuningLabels();
+}
+
+}  // namespace swathe

@@ -1,0 +1,48 @@
+// SettingPanel: opens over the menu. Sound and vibration switches, stored the
+// moment they change, and four tuning buttons for the cutter's run speed and
+// the shortest gap between vibrations (kept until the app ends).
+#pragma once
+
+#include <string>
+
+#include "ui/BasePanel.hpp"
+
+namespace swathe {
+
+class Label;
+
+class SettingPanel : public BasePanel {
+ public:
+  Ref<GameObject> SoundLockIcon;      // shown while the sound is off
+  Ref<GameObject> SoundUnLockIcon;    // shown while the sound is on
+  Ref<GameObject> VibrateLockIcon;    // shown while vibration is off
+  Ref<GameObject> VibrateUnLockIcon;  // shown while vibration is on
+  Ref<Label> debugSpeedLabel;
+  Ref<Label> debugShockLabel;
+
+  void Fields(FieldVisitor& v) override;
+
+  void Show(bool direct) override;
+  void Hide(bool direct) override;
+  void UpdateSetting();
+
+  void ButtonClose();
+  void ButtonSound();
+  void ButtonVibrate();
+  void DebugButtonAddSpeed();
+  void DebugButtonReduceSpeed();
+  void DebugButtonAddShock();
+  void DebugButtonReduceShock();
+
+  // `decimals` digits after the point, the last one rounded half away from
+  // zero; with `leadingZero` false a value below 1 starts at the point
+  // (".00" style: 0.5 -> ".50"), else with at least one digit ("0.000" style).
+  static std::string FormatDecimals(double value, int decimals, bool leadingZero);
+
+ private:
+  void ShowSoundIcons();
+  void ShowVibrateIcons();
+  void ShowTuningLabels();
+};
+
+}  // namespace swathe

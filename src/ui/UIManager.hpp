@@ -1,0 +1,40 @@
+// UIManager: on every vehicle. Makes the vehicle's nameplate ("You" in yellow
+// for the player, the object's name in navy for an opponent) and switches
+// its trail between the ground trail and the air trail by the height above
+// the track.
+#pragma once
+
+#include <string>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace swathe {
+
+class BloodUI;
+
+class UIManager : public Component {
+ public:
+  static constexpr Color kPlayerNameColor{1.0f, 0.91f, 0.14f, 1};
+  static constexpr Color kAINameColor{0.1f, 0.14f, 0.24f, 1};
+
+  Ref<BloodUI> bloodUI;  // made by InitUI, destroyed by DestroySelf
+  bool isAI = false;
+  Ref<GameObject> SkiingTrail;  // shown near the track
+  Ref<GameObject> SkyflyTrail;  // shown high above it
+
+  void Fields(FieldVisitor& v) override {
+    v("isAI", isAI);
+    v("SkiingTrail", SkiingTrail);
+    v("SkyflyTrail", SkyflyTrail);
+  }
+  void Update() override;
+
+  void InitUI();
+  // Whoever destroys the vehicle calls this first.
+  void DestroySelf();
+  // One ray straight down, at most `length` units, against the layer `name`.
+  void FixedRaycasts(int length, const std::string& name);
+};
+
+}  // namespace swathe
