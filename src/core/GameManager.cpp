@@ -7,16 +7,27 @@
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/time/Time.hpp"
 #include "track/PlaneManager.hpp"
+#include "ui/BlackFade.hpp"
+#include "ui/GamePanel.hpp"
+#include "ui/MenuPanel.hpp"
+#include "ui/SettingPanel.hpp"
+#include "ui/UIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
 
 void GameManager::Fields(FieldVisitor& v) {
-    v("mEffectTrans", mEffectTrans);
-    v("bloodUITrans", bloodUITrans);
+  v("mEffectTrans", mEffectTrans);
+  v("menuPanel", menuPanel);
+  v("gamePanel", gamePanel);
+  v("settingPanel", settingPanel);
+  v("knivesPanel", knivesPanel);
+  v("mBlackFade", mBlackFade);
+  v("bloodUITrans", bloodUITrans);
 }
 
 GameManager* GameManager::Instance = nullptr;
@@ -31,6 +42,12 @@ void GameManager::Awake() {
   ObjectPooler::LoadAsnyPoolCallback = [] {
     if (Instance) Instance->ObjectPoolerLoadSuccess();
   };
+  if (!scene().Find("BlackFade")) {
+    if (BlackFade* fader = Instantiate(scene(), mBlackFade)) {
+      fader->gameObject()->SetName("BlackFade");
+      fader->ShowLoading();
+    }
+  }
   Log::Info("--------StartLoadingGame---------");
 }
 
@@ -43,9 +60,25 @@ void GameManager::OnDestroy() {
   }
 }
 
-void GameManager::SetCutGrassCount(int value) { _grassCount = value; }
-void GameManager::SetLevelCheckNum(int value) { _levelCheckNum = value; }
-void GameManager::SetLevelScore(int value) { _score = value; }
+void GameManager::SetCutGrassCount(int value) {
+  _grassCount = value;
+  if (GamePanel* p = gamePanel.Get()) p->UpdateCheckPointProgress(static_cast<float>(value));
+}
+
+void GameManager::SetLevelCheckNum(int value) {
+  _levelCheckNum = value;
+  if (GamePanel* p = gamePanel.Get()) p->UpdateCheckPointTags(value);
+}
+
+void GameManager::SetLevelScore(int value) {
+  _score = value;
+  if (GamePanel* p = gamePanel.Get()) p->UpdateScore(value);
+}
+
+BlackFade* GameManager::FindFader() const {
+  GameObject* g = scene().Find("BlackFade");
+  return g ? g->GetComponent<BlackFade>() : nullptr;
+}
 
 void GameManager::ObjectPoolerLoadSuccess() {
   GameReset();
@@ -62,7 +95,12 @@ void GameManager::GameReset() {
   if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
   InitWorld();
   InitPlayer();
+  if (MenuPanel* p = menuPanel.Get()) p->Show(false);
   isLoaded = true;
+  if (BlackFade* fader = FindFader()) {
+    fader->fade = true;
+    fader->alphaTarget = 0;
+  }
 }
 
 void GameManager::InitWorld() {
@@ -73,7 +111,10 @@ void GameManager::InitWorld() {
 }
 
 void GameManager::DestroyPlayer() {
-  if (PlayerController* p = mPlayer.Get()) scene().Destroy(p->gameObject());
+  if (PlayerController* p = mPlayer.Get()) {
+    if (UIManager* ui = p->GetComponent<UIManager>()) ui->DestroySelf();
+    scene().Destroy(p->gameObject());
+  }
   mPlayer = nullptr;
 }
 
@@ -100,6 +141,7 @@ void GameManager::SwitchPlayer() {
 }
 
 void GameManager::StartNewGame() {
+  if (GamePanel* p = gamePanel.Get()) p->Show(false);
   mGameState = E_GameState::RunGame;
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
@@ -113,7 +155,8 @@ void GameManager::GamePreOver(bool success) {
 }
 
 void GameManager::GameOver(bool success) {
-  // The HUD and the end panel take the result from here once the screens exist.
+  if (GamePanel* p = gamePanel.Get()) p->Hide(false);
+  // The bot and the race reports read the result from here.
   lastResult_ = success ? 1 : 0;
 }
 
