@@ -148,7 +148,27 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
   }
 }
 
+void RaceSession::RecordLiveInput(int64_t frame) {
+  // A player's own input (window events) as the game saw it this frame; a
+  // replay injects it before the same frame, which gives the same state.
+  for (int i = 0; i < Input::touchCount(); ++i) {
+    const Touch t = Input::GetTouch(i);
+    ReplayEvent e{frame, ReplayEvent::TouchMove, t.fingerId >= 0 && t.fingerId < 10 ? t.fingerId : i,
+                  t.position, "", 0};
+    if (t.phase == TouchPhase::Began) e.kind = ReplayEvent::TouchDown;
+    else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) e.kind = ReplayEvent::TouchUp;
+    else if (t.phase == TouchPhase::Stationary) continue;
+    Record(e);
+  }
+  const float axis = Input::GetAxisRaw("Horizontal");
+  if (axis != lastAxis_) {
+    Record(ReplayEvent{frame, ReplayEvent::Axis, 0, {}, "Horizontal", axis});
+    lastAxis_ = axis;
+  }
+}
+
 void RaceSession::AfterFrame(Game& game, int64_t frame) {
+  if (record_.is_open() && !bot_ && !replaying_) RecordLiveInput(frame);
   GameManager* gm = GameManager::Instance;
   if (!gm) return;
   const Clock& clock = game.scene().clock();

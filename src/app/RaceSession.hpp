@@ -43,6 +43,7 @@ class RaceSession {
   RaceSession() = default;
   void Apply(Game& game, const ReplayEvent& e);
   void Record(const ReplayEvent& e);
+  void RecordLiveInput(int64_t frame);
   void WriteReport(Game& game);
 
   Options options_;

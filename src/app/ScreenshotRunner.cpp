@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/App.hpp"
+#include "app/RaceSession.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/RenderContext.hpp"
@@ -95,8 +96,15 @@ int RunScreenshot(const Options& options) {
   ctx->UpdateScreen();
   Input::SetScreenSize(Screen::width(), Screen::height());
 
+  // A screenshot can show a race: --autoplay or --replay drive it as headless would.
+  Options opts = options;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(opts, error);
+  if (!session) {
+    ctx.reset();
+    return fail(error);
+  }
   RegisterRenderComponents();
-  std::unique_ptr<Game> game = Game::Boot(options, error);
+  std::unique_ptr<Game> game = Game::Boot(opts, error);
   if (!game) {
     ctx.reset();
     return fail(error);
@@ -114,11 +122,14 @@ int RunScreenshot(const Options& options) {
   if (options.frames > 0) frames = options.frames;
   if (options.seconds > 0) frames = static_cast<int64_t>(std::ceil(options.seconds * 60.0 - 1e-9));
   for (int64_t i = 0; i < frames; ++i) {
+    session->BeforeFrame(*game, i);
     game->Frame(1.0 / 60.0);
+    session->AfterFrame(*game, i);
     // The last frame is read back before the swap, while it is still the back buffer.
     if (i + 1 < frames) ctx->Swap();
   }
   const Image image = ReadFramebuffer(Screen::width(), Screen::height());
+  session->Close(*game, frames);
   game.reset();
   ctx.reset();
   std::FILE* file = out;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/App.hpp"
+#include "app/RaceSession.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/render/PauseOverlay.hpp"
@@ -82,8 +83,16 @@ int RunWindowed(const Options& options) {
   }
   PublishSize(*ctx);
 
+  Options opts = options;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(opts, error);
+  if (!session) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    ctx.reset();
+    SDL_Quit();
+    return 2;
+  }
   RegisterRenderComponents();
-  std::unique_ptr<Game> game = Game::Boot(options, error);
+  std::unique_ptr<Game> game = Game::Boot(opts, error);
   if (!game) {
     std::fprintf(stderr, "swathe: %s\n", error.c_str());
     ctx.reset();
@@ -108,6 +117,10 @@ int RunWindowed(const Options& options) {
   };
   Clock::time_point last = Clock::now();
   Clock::time_point next = last;
+  int64_t frame = 0;
+  // Recorded, replayed and bot runs step exactly 1/60 s a frame, so a replay
+  // meets the same physics steps as the run it came from.
+  const bool fixedStep = !opts.record.empty() || !opts.replay.empty() || opts.autoplay;
 
   while (running) {
     SDL_Event ev;
@@ -173,7 +186,12 @@ int RunWindowed(const Options& options) {
       next = now;
       resumed = false;
     }
+    if (fixedStep) dt = 1.0 / 60.0;
+    session->BeforeFrame(*game, frame);
+    if (session->finished()) break;
     game->Frame(dt);
+    session->AfterFrame(*game, frame);
+    ++frame;
     ctx->Swap();
     if (framesLeft > 0 && --framesLeft == 0) break;
 
@@ -187,6 +205,7 @@ int RunWindowed(const Options& options) {
     if (next > after) std::this_thread::sleep_until(next);
   }
 
+  session->Close(*game, frame);
   game.reset();  // the scene and its renderer go before the GL context
   ctx.reset();
   SDL_Quit();
