@@ -1,7 +1,8 @@
 // Renderer costs on a field of 15,000 crops, all in view, seen by a camera
 // that moves down the track every frame (as in a race): the draw calls per
-// frame, the renderer's own CPU time (time inside GL calls excluded, since on
-// a GPU that work is not ours), and a whole 1280x720 frame on whatever GL the
+// frame, the renderer's own CPU time (its code and buffer uploads; the clear
+// and draw calls excluded, since with software GL they do the rasterising a
+// GPU would do on its own), and a whole 1280x720 frame on whatever GL the
 // machine has (Mesa's software rasteriser here).
 #include <benchmark/benchmark.h>
 
@@ -101,10 +102,39 @@ void BM_CropField(benchmark::State& state) {
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["instances"] = s.meshInstances;
   state.counters["culled"] = s.culled;
-  state.counters["driver_ms"] = s.driverSeconds * 1e3;
+  state.counters["uploads"] = s.uploads;
+  state.counters["draw_ms"] = s.drawSeconds * 1e3;
 }
 // A fixed count: in manual time the rasteriser's frames would not count toward a minimum time.
 BENCHMARK(BM_CropField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The worst case: every crop moved since the last frame, so every world pose
+// is recomputed and every instance sent again. Moving them is the game's
+// work and is not counted.
+void BM_CropFieldAllMoving(benchmark::State& state) {
+  Log::SetStdout(false);
+  CropField field;
+  if (!field.Build(0)) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  GameObject* crops = field.scene->Find("Field");
+  int frame = 0;
+  for (auto _ : state) {
+    const float sway = 0.01f * static_cast<float>(++frame % 2);
+    for (size_t i = 0; i < crops->childCount(); ++i) {
+      Transform& t = crops->child(i)->transform();
+      const Vec3 p = t.localPosition();
+      t.SetLocalPosition({p.x, sway, p.z});
+    }
+    field.Step(frame);
+    state.SetIterationTime(field.renderer->stats().cpuSeconds);
+    glFinish();
+  }
+  state.counters["uploads"] = field.renderer->stats().uploads;
+  state.counters["instances"] = field.renderer->stats().meshInstances;
+}
+BENCHMARK(BM_CropFieldAllMoving)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The whole frame, drawing included, until the pixels are done.
 void BM_CropFieldFrame720p(benchmark::State& state) {
@@ -126,6 +156,8 @@ BENCHMARK(BM_CropFieldFrame720p)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)-
 
 SWATHE_GOAL("crop field draw calls", "BM_CropField", "calls", 64, "draw_calls");
 SWATHE_GOAL("renderer CPU time per frame, 15,000 crops", "BM_CropField", "ms", 1.0, "");
+SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops all moved", "BM_CropFieldAllMoving", "ms",
+              0, "");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0", "ms", 0,
               "");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4", "ms", 0,

@@ -21,7 +21,9 @@ int RenderWorld::AddMesh(MeshRenderer* owner) {
   e.scene = &owner->scene();
   e.stamp = 0;
   e.mesh = kNoMesh;
+  e.visible = false;
   meshes.push_back(e);
+  ++meshVersion;
   return static_cast<int>(meshes.size()) - 1;
 }
 
@@ -33,6 +35,7 @@ void RenderWorld::RemoveMesh(int index) {
     meshes[static_cast<size_t>(index)].owner->entry_ = index;
   }
   meshes.pop_back();
+  ++meshVersion;
 }
 
 // ---- MeshRenderer ----
@@ -97,6 +100,7 @@ void MeshRenderer::Refresh() {
   }
   e.mesh = id;
   e.stamp = 0;  // bounds depend on the mesh
+  ++RenderWorld::Get().meshVersion;
   e.instance.color[0] = color.r;
   e.instance.color[1] = color.g;
   e.instance.color[2] = color.b;

@@ -39,7 +39,8 @@ struct MeshEntry {
   const Scene* scene;
   uint64_t stamp;  // 0: not computed yet
   MeshId mesh;
-  Vec4 sphere;  // world bounding sphere (centre, radius)
+  bool visible;  // inside the view at the last frame drawn
+  Vec4 sphere;   // world bounding sphere (centre, radius)
   InstanceData instance;
 };
 
@@ -48,6 +49,9 @@ class RenderWorld {
   static RenderWorld& Get();
 
   std::vector<MeshEntry> meshes;
+  // Grows when a mesh entry is added, removed or changes mesh or colour, so
+  // the renderer knows its uploaded instance data went stale.
+  uint64_t meshVersion = 1;
   std::vector<Camera*> cameras;
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;

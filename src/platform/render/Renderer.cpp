@@ -90,8 +90,13 @@ struct Renderer::Gpu {
 
   std::vector<GLuint> meshVao, meshVbo;
   std::vector<GLsizei> meshVertexCount;
-  GLuint instanceVbo = 0;
-  size_t instanceCapacity = 0;  // bytes
+  // Per mesh: its instance buffer, what it holds, and whether that went stale.
+  // Static crops under a moving camera keep their buffers frame after frame.
+  std::vector<GLuint> instanceVbo;
+  std::vector<size_t> instanceCapacity;  // bytes
+  std::vector<GLsizei> instanceCount;
+  std::vector<uint8_t> bucketDirty;
+  uint64_t meshVersion = 0;
   GLuint emptyVao = 0;
   GLuint particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;
@@ -110,8 +115,10 @@ struct Renderer::Gpu {
     if (!meshVao.empty())
       glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
     if (!meshVbo.empty()) glDeleteBuffers(static_cast<GLsizei>(meshVbo.size()), meshVbo.data());
-    const GLuint buffers[] = {instanceVbo, particleVbo, shadowVbo, trailVbo};
-    glDeleteBuffers(4, buffers);
+    if (!instanceVbo.empty())
+      glDeleteBuffers(static_cast<GLsizei>(instanceVbo.size()), instanceVbo.data());
+    const GLuint buffers[] = {particleVbo, shadowVbo, trailVbo};
+    glDeleteBuffers(3, buffers);
     const GLuint arrays[] = {emptyVao, particleVao, shadowVao, trailVao};
     glDeleteVertexArrays(4, arrays);
   }
@@ -169,8 +176,12 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
   g.camRight = g.particle.Uniform("uCamRight");
   g.camUp = g.particle.Uniform("uCamUp");
 
-  glGenBuffers(1, &g.instanceVbo);
   const int meshCount = MeshLibrary::Count();
+  g.instanceVbo.resize(static_cast<size_t>(meshCount));
+  g.instanceCapacity.assign(static_cast<size_t>(meshCount), 0);
+  g.instanceCount.assign(static_cast<size_t>(meshCount), 0);
+  g.bucketDirty.assign(static_cast<size_t>(meshCount), 1);
+  glGenBuffers(meshCount, g.instanceVbo.data());
   g.meshVao.resize(static_cast<size_t>(meshCount));
   g.meshVbo.resize(static_cast<size_t>(meshCount));
   g.meshVertexCount.resize(static_cast<size_t>(meshCount));
@@ -190,9 +201,8 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
     g.meshVertexCount[static_cast<size_t>(i)] = static_cast<GLsizei>(m.vertices.size());
-    // Instance attributes are pointed at each batch's slice when drawing.
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    for (GLuint a = 2; a <= 5; ++a) InstanceAttrib(a, 4, sizeof(InstanceData), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[static_cast<size_t>(i)]);
+    for (GLuint a = 0; a < 4; ++a) InstanceAttrib(2 + a, 4, sizeof(InstanceData), a * 16);
   }
 
   glGenVertexArrays(1, &g.emptyVao);
@@ -233,7 +243,7 @@ void Renderer::Redraw() { Draw(false); }
 
 void Renderer::Draw(bool advance) {
   const auto start = SteadyClock::now();
-  double driver = 0;
+  double driver = 0;  // seconds inside clear and draw calls
   auto timed = [&driver](auto&& fn) {
     const auto a = SteadyClock::now();
     fn();
@@ -267,7 +277,7 @@ void Renderer::Draw(bool advance) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
-    stats_.driverSeconds = driver;
+    stats_.drawSeconds = driver;
     RunOverlayPasses(view_);
     return;
   }
@@ -292,12 +302,20 @@ void Renderer::Draw(bool advance) {
   RenderWorld& world = RenderWorld::Get();
 
   // ---- gather meshes ----
-  for (auto& b : g.buckets) b.clear();
+  // Pass one: world poses of moved objects, culling, and which meshes' drawn
+  // sets changed. Pass two copies instances only for those meshes.
+  if (world.meshVersion != g.meshVersion) {
+    g.meshVersion = world.meshVersion;
+    std::fill(g.bucketDirty.begin(), g.bucketDirty.end(), 1);
+  }
+  bool anyDirty = false;
   for (MeshEntry& e : world.meshes) {
     if (e.scene != &scene_ || e.mesh < 0) continue;
     const uint64_t stamp = e.transform->changeStamp();
+    bool changed = false;
     if (stamp != e.stamp) {
       e.stamp = stamp;
+      changed = true;
       const Mat4& m = e.transform->localToWorld();
       float* r = e.instance.rows;
       for (int row = 0; row < 3; ++row) {
@@ -322,11 +340,22 @@ void Renderer::Draw(bool advance) {
         break;
       }
     }
-    if (!inside) {
-      ++stats_.culled;
-      continue;
+    if (!inside) ++stats_.culled;
+    if (inside != e.visible || (inside && changed)) {
+      e.visible = inside;
+      g.bucketDirty[static_cast<size_t>(e.mesh)] = 1;
+      anyDirty = true;
     }
-    g.buckets[static_cast<size_t>(e.mesh)].push_back(e.instance);
+  }
+  for (uint8_t d : g.bucketDirty) anyDirty |= d != 0;
+  if (anyDirty) {
+    for (size_t m = 0; m < g.buckets.size(); ++m)
+      if (g.bucketDirty[m]) g.buckets[m].clear();
+    for (const MeshEntry& e : world.meshes) {
+      if (!e.visible || e.scene != &scene_ || e.mesh < 0) continue;
+      if (g.bucketDirty[static_cast<size_t>(e.mesh)])
+        g.buckets[static_cast<size_t>(e.mesh)].push_back(e.instance);
+    }
   }
 
   // ---- effects ----
@@ -448,9 +477,27 @@ void Renderer::Draw(bool advance) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
-  size_t totalInstances = 0;
-  for (const auto& b : g.buckets) totalInstances += b.size();
-  if (totalInstances > 0) {
+  bool anyInstances = false;
+  for (size_t m = 0; m < g.buckets.size(); ++m) {
+    if (g.bucketDirty[m]) {
+      // Orphaned and refilled, so the driver never waits on last frame's copy.
+      const auto& b = g.buckets[m];
+      const size_t bytes = b.size() * sizeof(InstanceData);
+      if (bytes > 0) {
+        if (bytes > g.instanceCapacity[m])
+          g.instanceCapacity[m] = std::max(bytes, g.instanceCapacity[m] * 2);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[m]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity[m]), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), b.data());
+        ++stats_.uploads;
+      }
+      g.instanceCount[m] = static_cast<GLsizei>(b.size());
+      g.bucketDirty[m] = 0;
+    }
+    anyInstances |= g.instanceCount[m] > 0;
+  }
+  if (anyInstances) {
     g.mesh.Use();
     setCommon(g.meshU);
     const Vec3 ld = glm::length(look.lightDirection) > 1e-6f ? glm::normalize(look.lightDirection)
@@ -459,35 +506,14 @@ void Renderer::Draw(bool advance) {
     SetColor3(g.lightColor, look.lightColor, look.lightIntensity);
     SetColor3(g.ambientSky, look.ambientSky);
     SetColor3(g.ambientGround, look.ambientGround);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    const size_t bytes = totalInstances * sizeof(InstanceData);
-    timed([&] {
-      if (bytes > g.instanceCapacity) g.instanceCapacity = std::max(bytes, g.instanceCapacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
-                   GL_STREAM_DRAW);
-    });
-    size_t offset = 0;
     for (size_t m = 0; m < g.buckets.size(); ++m) {
-      const auto& b = g.buckets[m];
-      if (b.empty()) continue;
-      const size_t size = b.size() * sizeof(InstanceData);
-      timed([&] {
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
-                        static_cast<GLsizeiptr>(size), b.data());
-      });
+      const GLsizei count = g.instanceCount[m];
+      if (count == 0) continue;
       glBindVertexArray(g.meshVao[m]);
-      for (GLuint a = 0; a < 4; ++a) {
-        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              reinterpret_cast<const void*>(offset + a * 16));
-      }
-      timed([&] {
-        glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m],
-                              static_cast<GLsizei>(b.size()));
-      });
-      offset += size;
+      timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m], count); });
       ++stats_.drawCalls;
       ++stats_.batches;
-      stats_.meshInstances += static_cast<int>(b.size());
+      stats_.meshInstances += count;
     }
   }
 
@@ -514,10 +540,8 @@ void Renderer::Draw(bool advance) {
   if (!g.shadows.empty()) {
     g.shadow.Use();
     setCommon(g.shadowU);
-    timed([&] {
-      Upload(g.shadowVbo, g.shadowCapacity, g.shadows.data(),
-             g.shadows.size() * sizeof(ShadowInstance));
-    });
+    Upload(g.shadowVbo, g.shadowCapacity, g.shadows.data(),
+           g.shadows.size() * sizeof(ShadowInstance));
     glBindVertexArray(g.shadowVao);
     timed(
         [&] { glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.shadows.size())); });
@@ -528,10 +552,8 @@ void Renderer::Draw(bool advance) {
   if (!g.trailVertices.empty()) {
     g.trail.Use();
     setCommon(g.trailU);
-    timed([&] {
-      Upload(g.trailVbo, g.trailCapacity, g.trailVertices.data(),
-             g.trailVertices.size() * sizeof(TrailVertex));
-    });
+    Upload(g.trailVbo, g.trailCapacity, g.trailVertices.data(),
+           g.trailVertices.size() * sizeof(TrailVertex));
     glBindVertexArray(g.trailVao);
     timed([&] { glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size())); });
     ++stats_.drawCalls;
@@ -544,10 +566,8 @@ void Renderer::Draw(bool advance) {
     const Vec3 up = camRot * kVecUp;
     glUniform3f(g.camRight, right.x, right.y, right.z);
     glUniform3f(g.camUp, up.x, up.y, up.z);
-    timed([&] {
-      Upload(g.particleVbo, g.particleCapacity, g.particles.data(),
-             g.particles.size() * sizeof(ParticleInstance));
-    });
+    Upload(g.particleVbo, g.particleCapacity, g.particles.data(),
+           g.particles.size() * sizeof(ParticleInstance));
     glBindVertexArray(g.particleVao);
     timed([&] {
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.particles.size()));
@@ -560,7 +580,7 @@ void Renderer::Draw(bool advance) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
-  stats_.driverSeconds = driver;
+  stats_.drawSeconds = driver;
   stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
   RunOverlayPasses(view_);
 }

@@ -27,11 +27,15 @@ struct RenderStats {
   int meshInstances = 0;  // mesh instances drawn
   int culled = 0;         // mesh renderers left out by the frustum
   int batches = 0;        // instanced mesh draws
+  int uploads = 0;        // meshes whose instance data was sent again this frame
   int particles = 0;
   int trailSegments = 0;
   int shadows = 0;
-  double cpuSeconds = 0;     // time in the renderer's own code, driver calls excluded
-  double driverSeconds = 0;  // time inside GL draw and upload calls
+  // Time in the renderer's own code and its buffer uploads. The clear and the
+  // draw calls are left out: with a software GL they do the rasterising work
+  // itself, which a GPU would do while the CPU goes on.
+  double cpuSeconds = 0;
+  double drawSeconds = 0;  // inside glClear and the draw calls
 };
 
 // Finds the ground below `from` within `maxDistance` (world -y). Returns

@@ -139,6 +139,37 @@ TEST_F(RenderTest, MovedObjectIsDrawnAtItsNewPlace) {
   EXPECT_FALSE(Near(At(img, kRightOfCentre, 0.5f), kRedPx));
 }
 
+TEST_F(RenderTest, InstanceDataIsSentAgainOnlyForMeshesThatChanged) {
+  AddTestSettings(100, 200);
+  Camera* cam = AddCamera({0, 0, 0});
+  MeshRenderer* box = AddMesh("box", {3, 0, 10}, kRed);
+  AddMesh("sphere", {-3, 0, 10}, {0, 0, 1, 1});
+  Frame();
+  EXPECT_EQ(renderer->stats().uploads, 2);
+  // The camera turning a little changes nothing that was drawn.
+  cam->transform().SetLocalEulerAngles({0, 1, 0});
+  Frame();
+  EXPECT_EQ(renderer->stats().uploads, 0);
+  EXPECT_EQ(renderer->stats().meshInstances, 2);
+  // A recoloured box: its mesh only, and the new colour shows.
+  cam->transform().SetLocalEulerAngles({0, 0, 0});
+  box->SetColor({0, 1, 0, 1});
+  Image img = Shot();
+  EXPECT_TRUE(Near(At(img, kRightOfCentre, 0.5f), {0, 255, 0})) << At(img, kRightOfCentre, 0.5f);
+  Frame();
+  EXPECT_EQ(renderer->stats().uploads, 0);
+  // Turning away culls the box, turning back brings it back.
+  cam->transform().SetLocalEulerAngles({0, -90, 0});
+  Frame();
+  EXPECT_EQ(renderer->stats().meshInstances, 0);
+  EXPECT_EQ(renderer->stats().culled, 2);
+  cam->transform().SetLocalEulerAngles({0, 0, 0});
+  img = Shot();
+  EXPECT_EQ(renderer->stats().meshInstances, 2);
+  EXPECT_EQ(renderer->stats().uploads, 2);
+  EXPECT_TRUE(Near(At(img, kRightOfCentre, 0.5f), {0, 255, 0}));
+}
+
 struct BatchCase {
   const char* name;
   int boxes, cylinders, behind, inactive;
