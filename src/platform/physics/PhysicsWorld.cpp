@@ -120,19 +120,19 @@ class PairFilter : public btOverlapFilterCallback {
 Vec3 AbsVec(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
 // A collider's shape with the object's scale baked in.
-struct ShapeSpec {
+struct ShapeDesc {
   int kind = 0;  // 0 none (unknown collider type), 1 box, 2 sphere, 3/4/5 capsule along x/y/z
   float a = 0, b = 0, c = 0;
   float volume = 0;
-  bool operator<(const ShapeSpec& o) const {
+  bool operator<(const ShapeDesc& o) const {
     return std::tie(kind, a, b, c) < std::tie(o.kind, o.a, o.b, o.c);
   }
 };
 
-ShapeSpec SpecOf(const Collider& col, const Vec3& scaleIn) {
+ShapeDesc DescOf(const Collider& col, const Vec3& scaleIn) {
   const Vec3 scale = AbsVec(scaleIn);
   constexpr float kMin = 1e-4f;
-  ShapeSpec sp;
+  ShapeDesc sp;
   if (auto* box = dynamic_cast<const BoxCollider*>(&col)) {
     const Vec3 h = glm::max(AbsVec(box->size()) * scale * 0.5f, Vec3(kMin));
     sp = {1, h.x, h.y, h.z, 8 * h.x * h.y * h.z};
@@ -151,7 +151,7 @@ ShapeSpec SpecOf(const Collider& col, const Vec3& scaleIn) {
   return sp;
 }
 
-std::unique_ptr<btCollisionShape> BuildShape(const ShapeSpec& sp) {
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& sp) {
   switch (sp.kind) {
     case 1: {
       auto shape = std::make_unique<btBoxShape>(btVector3(sp.a, sp.b, sp.c));
@@ -172,7 +172,7 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeSpec& sp) {
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale, float* volume) {
-  const ShapeSpec sp = SpecOf(c, scale);
+  const ShapeDesc sp = DescOf(c, scale);
   *volume = sp.volume;
   return BuildShape(sp);
 }
@@ -264,9 +264,9 @@ struct PhysicsWorld::Impl {
   struct SharedShape {
     std::unique_ptr<btCollisionShape> shape;
     size_t users = 0;
-    ShapeSpec spec;
+    ShapeDesc desc;
   };
-  std::map<ShapeSpec, SharedShape> sharedShapes;
+  std::map<ShapeDesc, SharedShape> sharedShapes;
   struct LeafItem {
     float c[3];
     btDbvtNode* node;
@@ -275,11 +275,11 @@ struct PhysicsWorld::Impl {
   };
   std::vector<LeafItem> leafScratch;
 
-  btCollisionShape* AcquireShape(const ShapeSpec& spec) {
-    SharedShape& entry = sharedShapes[spec];
+  btCollisionShape* AcquireShape(const ShapeDesc& desc) {
+    SharedShape& entry = sharedShapes[desc];
     if (!entry.shape) {
-      entry.shape = BuildShape(spec);
-      entry.spec = spec;
+      entry.shape = BuildShape(desc);
+      entry.desc = desc;
       entry.shape->setUserPointer(&entry);
     }
     ++entry.users;
@@ -288,7 +288,7 @@ struct PhysicsWorld::Impl {
 
   void ReleaseShape(btCollisionShape* shape) {
     auto* entry = static_cast<SharedShape*>(shape->getUserPointer());
-    if (--entry->users == 0) sharedShapes.erase(entry->spec);
+    if (--entry->users == 0) sharedShapes.erase(entry->desc);
   }
   std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
   // Segments come and go all race long: their collision objects and states are
@@ -394,16 +394,16 @@ struct PhysicsWorld::Impl {
     Collider& c = *s->collider;
     s->body = nullptr;
     s->scale = c.transform().lossyScale();
-    const ShapeSpec spec = SpecOf(c, s->scale);
-    s->volume = spec.volume;
+    const ShapeDesc desc = DescOf(c, s->scale);
+    s->volume = desc.volume;
     s->trigger = c.isTrigger();
     s->stamp = CleanStamp(*s->transform);
     s->staticIndex = statics.size();
     statics.push_back(s);
-    if (spec.kind == 0) return;
+    if (desc.kind == 0) return;
     s->object = NewObject();
     btCollisionObject* o = s->object.get();
-    o->setCollisionShape(AcquireShape(spec));
+    o->setCollisionShape(AcquireShape(desc));
     o->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
     o->setInterpolationWorldTransform(o->getWorldTransform());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
