@@ -12,6 +12,7 @@
 #include "platform/time/Time.hpp"
 #include "track/PlaneManager.hpp"
 #include "ui/BlackFade.hpp"
+#include "ui/EndPanel.hpp"
 #include "ui/GamePanel.hpp"
 #include "ui/MenuPanel.hpp"
 #include "ui/SettingPanel.hpp"
@@ -24,6 +25,7 @@ void GameManager::Fields(FieldVisitor& v) {
   v("mEffectTrans", mEffectTrans);
   v("menuPanel", menuPanel);
   v("gamePanel", gamePanel);
+  v("endPanel", endPanel);
   v("settingPanel", settingPanel);
   v("knivesPanel", knivesPanel);
   v("mBlackFade", mBlackFade);
@@ -156,6 +158,7 @@ void GameManager::GamePreOver(bool success) {
 
 void GameManager::GameOver(bool success) {
   if (GamePanel* p = gamePanel.Get()) p->Hide(false);
+  if (EndPanel* p = endPanel.Get()) p->Show(success, false);
   // The bot and the race reports read the result from here.
   lastResult_ = success ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 namespace swathe {
 
 class BlackFade;
+class EndPanel;
 class GamePanel;
 class MenuPanel;
 class PlayerController;
@@ -26,6 +27,7 @@ class GameManager : public TrovelGameManager {
   Ref<GameObject> mEffectTrans;   // parent of crop-cut effects
   Ref<MenuPanel> menuPanel;
   Ref<GamePanel> gamePanel;
+  Ref<EndPanel> endPanel;
   Ref<SettingPanel> settingPanel;
   // The cutter collection; any panel (BasePanel) on this object. Optional.
   Ref<GameObject> knivesPanel;

@@ -18,9 +18,14 @@
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/BloodUI.hpp"
+#include "ui/EndPanel.hpp"
 #include "ui/GamePanel.hpp"
+#include "ui/KnivesPanel.hpp"
 #include "ui/MenuPanel.hpp"
+#include "ui/NewKnifeUnlock.hpp"
+#include "ui/RewardedAdPanel.hpp"
 #include "ui/SettingPanel.hpp"
+#include "ui/UIKnivesItem.hpp"
 #include "ui/UIManager.hpp"
 #include "ui/UILevelCheckTag.hpp"
 
@@ -64,6 +69,19 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);
   RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
+  ComponentRegistry::Register<EndPanel>("EndPanel");
+  ComponentRegistry::Register<KnivesPanel>("KnivesPanel");
+  ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");
+  ComponentRegistry::Register<NewKnifeUnlock>("NewKnifeUnlock");
+  ComponentRegistry::Register<RewardedAdPanel>("RewardedAdPanel");
+  RegisterHandler<EndPanel>("ButtonReStart", &EndPanel::ButtonReStart);
+  RegisterHandler<KnivesPanel>("ButtonClose", &KnivesPanel::ButtonClose);
+  RegisterHandler<UIKnivesItem>("ButtonKnife", &UIKnivesItem::ButtonKnife);
+  RegisterHandler<UIKnivesItem>("ButtonWatchAds", &UIKnivesItem::ButtonWatchAds);
+  RegisterHandler<NewKnifeUnlock>("ButtonNewKnifeOK", &NewKnifeUnlock::ButtonNewKnifeOK);
+  RegisterHandler<NewKnifeUnlock>("ButtonClose", &NewKnifeUnlock::ButtonClose);
+  RegisterHandler<RewardedAdPanel>("ButtonAdSkip", &RewardedAdPanel::ButtonAdSkip);
+  RegisterHandler<RewardedAdPanel>("ButtonAdClose", &RewardedAdPanel::ButtonAdClose);
 }
 
 }  // namespace swathe

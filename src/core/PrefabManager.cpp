@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Scene.hpp"
@@ -32,6 +33,12 @@ void PrefabManager::Fields(FieldVisitor& v) {
 void PrefabManager::Awake() { Instance = this; }
 
 PlayerController* PrefabManager::GetPlayerCutterPrefab() {
+  // The vehicle wears the chosen cutter: made from that cutter's template when
+  // its record has one that is a vehicle, else from the first player template.
+  const TemplateOf<GameObject>* chosen = GetCutterPrefabByID(DataManager::CurrentKnife());
+  if (chosen && chosen->def()->RootPrototype<PlayerController>()) {
+    if (GameObject* g = Instantiate(scene(), *chosen)) return g->GetComponent<PlayerController>();
+  }
   if (player.empty()) return nullptr;
   return Instantiate(scene(), player.front());
 }

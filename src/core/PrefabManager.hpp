@@ -30,7 +30,9 @@ class PrefabManager : public Component {
   void Awake() override;
   void OnDestroy() override;
 
-  // A new player vehicle from the first `player` template, at the template's position.
+  // A new player vehicle, at the template's position: from the current cutter's
+  // template (`cutterPrefab` of its record), or the first `player` template
+  // when that record has none.
   PlayerController* GetPlayerCutterPrefab();
   // The particle effect of an object taken from the pool `name`, or none.
   // A new nameplate (not yet placed), or none without a template.

@@ -1,0 +1,170 @@
+#include "ui/EndPanel.hpp"
+
+#include <string>
+
+#include "core/DataManager.hpp"
+#include "core/GameManager.hpp"
+#include "core/SoundManager.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/ui/Tween.hpp"
+#include "platform/ui/Widgets.hpp"
+#include "ui/BlackFade.hpp"
+#include "ui/LevelCheckStrip.hpp"
+#include "ui/NewKnifeUnlock.hpp"
+#include "ui/UILevelCheckTag.hpp"
+
+namespace swathe {
+namespace {
+
+void SetText(const Ref<Label>& label, int value) {
+  if (Label* l = label.Get()) l->SetText(std::to_string(value));
+}
+
+void SetActive(const Ref<GameObject>& object, bool on) {
+  if (GameObject* g = object.Get()) g->SetActive(on);
+}
+
+void PlaySound(AudioClip SoundManager::*clip) {
+  if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->*clip, 1);
+}
+
+}  // namespace
+
+void EndPanel::Fields(FieldVisitor& v) {
+  BasePanel::Fields(v);
+  v("levelCheckTags", levelCheckTags);
+  v("curLevelLabel", curLevelLabel);
+  v("nextLevelLabel", nextLevelLabel);
+  v("checkPointAllLength", checkPointAllLength);
+  v("checkPointInitPosX", checkPointInitPosX);
+  v("sucessAnchor", sucessAnchor);
+  v("failAnchor", failAnchor);
+  v("levelSucessLabel", levelSucessLabel);
+  v("scoreSucessLabel", scoreSucessLabel);
+  v("levelFailLabel", levelFailLabel);
+  v("scoreFailLabel", scoreFailLabel);
+  v("bigCutterEffect", bigCutterEffect);
+  v("smallCutterEffect", smallCutterEffect);
+  v("effectUIObjs", effectUIObjs);
+  v("newKnifeUnlock", newKnifeUnlock);
+}
+
+TweenScale* EndPanel::LevelPop() const {
+  Label* l = levelSucessLabel.Get();
+  return l ? l->gameObject()->GetComponent<TweenScale>() : nullptr;
+}
+
+void EndPanel::Show(bool success, bool direct) {
+  BasePanel::Show(direct);
+  // The level label pops only after a level advance, and a pop cut short by
+  // the last restart does not carry over.
+  if (TweenScale* pop = LevelPop()) {
+    pop->SetEnabled(false);
+    pop->transform().SetLocalScale(pop->to);
+  }
+  if (ParticleSystem* p = bigCutterEffect.Get()) p->gameObject()->SetActive(false);
+  if (ParticleSystem* p = smallCutterEffect.Get()) p->gameObject()->SetActive(false);
+
+  const int level = DataManager::PlayerLevel();
+  SetText(curLevelLabel, level);
+  SetText(nextLevelLabel, level + 1);
+  lastCheckPoint = DataManager::PlayerCheckPoint();
+  levelComplete_ = false;
+  unlockedKnife_ = "000";
+  const int raceScore = GameManager::Instance ? GameManager::Instance->mLevelScore() : 0;
+
+  if (success) {
+    SetActive(sucessAnchor, true);
+    SetActive(failAnchor, false);
+    PlaySound(&SoundManager::levelWin);
+    DataManager::SetPlayerCheckPoint(lastCheckPoint + 1);
+    DataManager::SetPlayerScore(DataManager::PlayerScore() + raceScore);
+    // A stored level outside the table reads as no check points, never past its end.
+    if (DataManager::PlayerCheckPoint() >= LevelCheckStrip::CheckNum(level)) {
+      levelComplete_ = true;
+      if (level < DataManager::MaxLevel) DataManager::SetPlayerLevel(level + 1);
+      // Stored now, not when the label pops: a restart inside the animation
+      // must not start the next level with this level's check points.
+      DataManager::SetPlayerCheckPoint(0);
+      DelayActoin(1.1f, [this] {
+        if (TweenScale* pop = LevelPop()) pop->Replay();
+      });
+      DataManager* data = DataManager::Instance;
+      if (data && DataManager::PlayerLevel() != level) {
+        const std::string knife = data->HasNeedUnlockKnife();
+        if (knife != "000") {
+          // The locked entry promised this level; keep the promise at once,
+          // so leaving early still leaves the cutter unlocked.
+          data->UnLockKnifeById(knife);
+          unlockedKnife_ = knife;
+          DelayActoin(kNewKnifeDelay, [this, knife] {
+            if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
+              ShowEffectUI(false);
+              popup->Show(knife, false);
+            }
+          });
+        }
+      }
+    }
+    SetText(levelSucessLabel, DataManager::PlayerLevel());
+    SetText(scoreSucessLabel, raceScore);
+  } else {
+    SetActive(sucessAnchor, false);
+    SetActive(failAnchor, true);
+    PlaySound(&SoundManager::levelFail);
+    DataManager::SetPlayerCheckPoint(0);
+    DelayActoin(0.5f, [this] {
+      for (ParticleSystem* p : {bigCutterEffect.Get(), smallCutterEffect.Get()}) {
+        if (!p) continue;
+        p->gameObject()->SetActive(true);
+        p->Play();
+      }
+    });
+    SetText(levelFailLabel, DataManager::PlayerLevel());
+    SetText(scoreFailLabel, raceScore);
+  }
+  UpdateLevelCheck();
+}
+
+void EndPanel::UpdateLevelCheck() {
+  // The marks held before the race show as passed at once.
+  const int laidOut =
+      LevelCheckStrip::Layout(levelCheckTags, DataManager::PlayerLevel(), checkPointAllLength,
+                              checkPointInitPosX, [this](int i, UILevelCheckTag& mark) {
+                                if (i < lastCheckPoint) mark.PassCheckPoint();
+                              });
+  DelayActoin(0.8f, [this, laidOut] {
+    // After a level advance the store already reads 0; the strip still shows
+    // the check point the race won.
+    const int now = levelComplete_ ? lastCheckPoint + 1 : DataManager::PlayerCheckPoint();
+    for (int i = 0; i < laidOut && i < static_cast<int>(levelCheckTags.size()); ++i) {
+      UILevelCheckTag* t = levelCheckTags[static_cast<size_t>(i)].Get();
+      if (!t) continue;
+      if (lastCheckPoint < now) {
+        if (i < lastCheckPoint || i < now) t->PassCheckPoint();
+      } else if (now < lastCheckPoint) {
+        if (i < lastCheckPoint) t->HideCheckPoint();
+      }
+    }
+  });
+}
+
+void EndPanel::Hide(bool direct) { BasePanel::Hide(direct); }
+
+void EndPanel::ShowEffectUI(bool show) {
+  for (const Ref<GameObject>& g : effectUIObjs) SetActive(g, show);
+}
+
+void EndPanel::ButtonReStart() {
+  Hide(false);
+  if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
+    if (popup->gameObject()->activeSelf()) popup->Hide(false);
+  }
+  if (GameObject* fade = scene().Find("BlackFade")) {
+    if (BlackFade* f = fade->GetComponent<BlackFade>()) f->ShowLoading();
+  }
+  if (GameManager* gm = GameManager::Instance) gm->GameReset();
+}
+
+}  // namespace swathe

@@ -1,0 +1,109 @@
+// Each screen drawn by the real renderer into SDL's offscreen driver (Mesa's
+// software GL), over the real launch scene. A screen counts as drawn when its
+// window colour covers the middle of the frame, which the menu alone does not.
+// With SWATHE_UI_SHOTS=<dir> the frames are also written there as PNGs, and
+// SWATHE_UI_SHOT_SIZE=<w>x<h> picks the window (default 640x360).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ScreensFixture.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/render/RenderContext.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/render/Screenshot.hpp"
+#include "ui/EndPanel.hpp"
+#include "ui/KnivesPanel.hpp"
+#include "ui/NewKnifeUnlock.hpp"
+#include "ui/UIKnivesItem.hpp"
+
+namespace swathe::test {
+namespace {
+
+class ScreensRender : public ScreensTest {
+ protected:
+  static RenderContext*& context() {
+    // Kept to the end of the process: tearing it down unloads Mesa's driver,
+    // whose own allocations then read as leaks.
+    static RenderContext* ctx = nullptr;
+    return ctx;
+  }
+  void SetUp() override {
+    if (!context()) {
+      ContextOptions o;
+      o.width = 640;
+      o.height = 360;
+      if (const char* size = std::getenv("SWATHE_UI_SHOT_SIZE"))
+        std::sscanf(size, "%dx%d", &o.width, &o.height);
+      o.visible = false;
+      o.resizable = false;
+      o.samples = 0;
+      std::string error;
+      context() = RenderContext::Create(o, error).release();
+      ASSERT_TRUE(context()) << error;
+    }
+    context()->MakeCurrent();
+    context()->UpdateScreen();
+    Input::SetScreenSize(Screen::width(), Screen::height());
+    ScreensTest::SetUp();
+    game->scene().AddSystem<Renderer>(game->scene());
+    Frames(40);  // the loading art has faded
+  }
+
+  // Share of the frame's middle third covered by the panels' window colour.
+  double WindowCover(const std::string& shot) {
+    Frames(30);  // entry tweens done
+    const Image img = ReadFramebuffer(Screen::width(), Screen::height());
+    if (const char* dirName = std::getenv("SWATHE_UI_SHOTS")) {
+      std::string error;
+      SavePng(std::string(dirName) + "/" + shot + ".png", img, error);
+    }
+    int hits = 0, all = 0;
+    for (int y = img.height / 3; y < img.height * 2 / 3; ++y)
+      for (int x = img.width / 3; x < img.width * 2 / 3; ++x) {
+        const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+        // #24305a over the dimmed scene.
+        hits +=
+            std::abs(p[0] - 0x24) < 24 && std::abs(p[1] - 0x30) < 24 && std::abs(p[2] - 0x5a) < 30;
+        ++all;
+      }
+    return static_cast<double>(hits) / all;
+  }
+};
+
+TEST_F(ScreensRender, EveryScreenDraws) {
+  EXPECT_LT(WindowCover("menu"), 0.2) << "the menu leaves the middle to the scene";
+
+  gm().SetLevelScore(321);
+  gm().GameOver(true);
+  EXPECT_GT(WindowCover("end_won"), 0.3);
+
+  ASSERT_TRUE(Tap("ButtonReStart"));
+  Frames(40);
+  gm().GameOver(false);
+  EXPECT_GT(WindowCover("end_lost"), 0.3);
+
+  gm().endPanel->newKnifeUnlock->Show("003", false);
+  EXPECT_GT(WindowCover("new_cutter"), 0.2);
+  ASSERT_TRUE(Tap("ButtonNewKnifeOK"));
+  ASSERT_TRUE(Tap("ButtonReStart"));
+  Frames(40);
+
+  ASSERT_TRUE(Tap("ButtonKnifes"));
+  EXPECT_GT(WindowCover("cutters"), 0.2);
+
+  // The ad placeholder covers everything in its own dark colour.
+  ASSERT_TRUE(All<UIKnivesItem>().size() > 2);
+  UIKnivesItem* locked = nullptr;
+  for (UIKnivesItem* i : All<UIKnivesItem>())
+    if (!progress().IsKnifeUnLockById(i->knifeId)) locked = i;
+  ASSERT_TRUE(locked);
+  locked->ButtonWatchAds();
+  EXPECT_LT(WindowCover("ad_placeholder"), 0.05) << "the panel is hidden under the placeholder";
+}
+
+}  // namespace
+}  // namespace swathe::test
