@@ -1,0 +1,95 @@
+// The end panel, the collection, the popup and the ad placeholder played with
+// touches alone, on a phone held upright and in a 1280x720 window: every
+// button is where the layout draws it and nothing lies on top of it.
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/render/Screen.hpp"
+#include "ui/EndPanel.hpp"
+#include "ui/KnivesPanel.hpp"
+#include "ui/NewKnifeUnlock.hpp"
+#include "ui/UIKnivesItem.hpp"
+
+namespace swathe::test {
+namespace {
+
+class TouchTest : public ScreensTest, public ::testing::WithParamInterface<Vec2> {
+ protected:
+  void SetUp() override {
+    Screen::Set(static_cast<int>(GetParam().x), static_cast<int>(GetParam().y));
+    Input::SetScreenSize(static_cast<int>(GetParam().x), static_cast<int>(GetParam().y));
+    ScreensTest::SetUp();
+  }
+  void TearDown() override {
+    ScreensTest::TearDown();
+    Input::Reset();
+    Screen::Set(1280, 720);
+    Input::SetScreenSize(1280, 720);
+  }
+  // Touches the middle of `object` as a finger would.
+  void Touch(GameObject* object) {
+    ASSERT_TRUE(object);
+    Frames(40);  // entry tweens have settled
+    std::optional<UiScreenRect> r = Ui::ScreenRectOf(*object);
+    ASSERT_TRUE(r);
+    const Vec2 p = r->center();
+    ASSERT_GE(p.x, 0);
+    ASSERT_LE(p.x, GetParam().x);
+    ASSERT_GE(p.y, 0);
+    ASSERT_LE(p.y, GetParam().y);
+    Button* hit = Ui::HitTestButton(game->scene(), p);
+    ASSERT_TRUE(hit) << object->name() << " cannot be touched";
+    ASSERT_EQ(hit->gameObject(), object) << object->name() << " is covered";
+    Input::InjectTouchDown(0, p);
+    Frames(1);
+    Input::InjectTouchUp(0, p);
+    Frames(1);
+  }
+  GameObject* ButtonFor(const char* handler) {
+    Button* b = Ui::FindButtonByHandler(game->scene(), handler);
+    return b ? b->gameObject() : nullptr;
+  }
+  KnivesPanel& panel() { return *gm().knivesPanel->GetComponent<KnivesPanel>(); }
+  UIKnivesItem* Item(const std::string& id) {
+    for (UIKnivesItem* i : All<UIKnivesItem>())
+      if (i->knifeId == id) return i;
+    return nullptr;
+  }
+};
+
+TEST_P(TouchTest, EveryButtonAnswersATouch) {
+  // A new player wins level 2, which brings cutter 002 with the popup.
+  DataManager::SetPlayerLevel(2);
+  gm().GameOver(true);
+  Frames(static_cast<int>(EndPanel::kNewKnifeDelay * 60) + 5);
+  Touch(ButtonFor("ButtonNewKnifeOK"));
+  EXPECT_EQ(DataManager::CurrentKnife(), "002");
+  Touch(ButtonFor("ButtonReStart"));
+  EXPECT_FALSE(Active(gm().endPanel->gameObject()));
+
+  // In the collection: choose 001 again, then watch and skip an ad for 003, then close.
+  Touch(ButtonFor("ButtonKnifes"));
+  ASSERT_TRUE(Active(panel().gameObject()));
+  ASSERT_TRUE(Item("001"));
+  Touch(Item("001")->gameObject());
+  EXPECT_EQ(DataManager::CurrentKnife(), "001");
+  EXPECT_FALSE(Active(panel().gameObject()));
+
+  Touch(ButtonFor("ButtonKnifes"));
+  Touch(Item("003")->lockAnchor->FindChild("Ads"));
+  Touch(ButtonFor("ButtonAdSkip"));
+  EXPECT_FALSE(progress().IsKnifeUnLockById("003"));
+  Touch(ButtonFor("ButtonClose"));
+  EXPECT_FALSE(Active(panel().gameObject()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TouchTest,
+                         ::testing::Values(Vec2(1080, 1920), Vec2(1280, 720), Vec2(720, 1600)),
+                         [](const auto& p) {
+                           return std::to_string(static_cast<int>(p.param.x)) + "x" +
+                                  std::to_string(static_cast<int>(p.param.y));
+                         });
+
+}  // namespace
+}  // namespace swathe::test
