@@ -14,9 +14,9 @@ namespace swathe {
 
 class BlackFade : public Component {
  public:
-  Ref<UiImage> spiteBg;  // the picture; its colour's alpha is the fader's opacity
-  SpriteName spiteBgEN;  // art for every language but Chinese
-  SpriteName spiteBgCN;  // art for Chinese (generic and as used in China)
+  Ref<UiImage> spiteBg;   // the picture; its colour's alpha is the fader's opacity
+  SpriteName spiteBgEN;   // art for every language but Chinese
+  SpriteName spiteBgCN;   // art for Chinese (generic and as used in China)
   float alphaTarget = 1;  // 0 while fading out, 1 at rest
   float Delay = 5;        // fade rate per second
   float Alpha = 1;

@@ -19,7 +19,8 @@ void LevelCheckStrip::HideAll(const std::vector<Ref<UILevelCheckTag>>& tags) {
 }
 
 int LevelCheckStrip::Layout(const std::vector<Ref<UILevelCheckTag>>& tags, int level, int allLength,
-                            int initPosX, const std::function<void(int, UILevelCheckTag&)>& placed) {
+                            int initPosX,
+                            const std::function<void(int, UILevelCheckTag&)>& placed) {
   HideAll(tags);
   const int n = CheckNum(level);
   if (n < 1) return 0;

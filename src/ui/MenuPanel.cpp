@@ -24,7 +24,8 @@ void MenuPanel::Start() { Show(false); }
 void MenuPanel::Show(bool direct) {
   BasePanel::Show(direct);
   LevelCheckStrip::HideAll(levelCheckTags);
-  if (Label* l = scoreLabel.Get()) l->SetText(DataManager::GetPriceFormat(DataManager::PlayerScore()));
+  if (Label* l = scoreLabel.Get())
+    l->SetText(DataManager::GetPriceFormat(DataManager::PlayerScore()));
   const int level = DataManager::PlayerLevel();
   if (Label* l = curLevelLabel.Get()) l->SetText(std::to_string(level));
   if (Label* l = nextLevelLabel.Get()) l->SetText(std::to_string(level + 1));

@@ -13,9 +13,9 @@ class UiImage;
 
 class UILevelCheckTag : public Component {
  public:
-  Ref<GameObject> passCheckObj;  // the passed look; active exactly while passed
-  Ref<UiImage> spriteBg;         // width = the segment length
-  Ref<UiImage> spriteFg;         // width = the segment length
+  Ref<GameObject> passCheckObj;        // the passed look; active exactly while passed
+  Ref<UiImage> spriteBg;               // width = the segment length
+  Ref<UiImage> spriteFg;               // width = the segment length
   Ref<ParticleSystem> effectNewCheck;  // optional
 
   void Fields(FieldVisitor& v) override;

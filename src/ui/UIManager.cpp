@@ -14,7 +14,8 @@ void UIManager::InitUI() {
   BloodUI* plate = PrefabManager::Instance->GetBloodUIObj();
   if (!plate) return;
   bloodUI = plate;
-  GameObject* container = GameManager::Instance ? GameManager::Instance->bloodUITrans.Get() : nullptr;
+  GameObject* container =
+      GameManager::Instance ? GameManager::Instance->bloodUITrans.Get() : nullptr;
   plate->gameObject()->SetParent(container, false);
   plate->transform().SetLocalPosition(Vec3(0));
   plate->transform().SetLocalRotation(Quat(1, 0, 0, 0));

@@ -1,0 +1,131 @@
+// The main menu and the settings panel through their real buttons, with the
+// progress store in a temporary directory.
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.hpp"
+#include "platform/audio/Audio.hpp"
+#include "ui/UILevelCheckTag.hpp"
+
+namespace swathe::test {
+namespace {
+
+using MenuTest = ScreensFixture;
+
+TEST_F(MenuTest, StartDoesNothingUntilTheFirstResetThenStartsTheRace) {
+  LoadScreens();
+  Frames(1);
+  ASSERT_FALSE(gm().isLoaded);
+  ASSERT_TRUE(Tap("ButtonStartGame")) << "the menu's start button is there from the launch";
+  EXPECT_EQ(gm().mGameState, E_GameState::ReadyGame);
+  EXPECT_TRUE(menu().gameObject()->activeSelf());
+
+  UntilLoaded();
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  EXPECT_EQ(gm().mGameState, E_GameState::RunGame);
+  EXPECT_FALSE(menu().gameObject()->activeSelf());
+  EXPECT_TRUE(hud().gameObject()->activeSelf());
+  EXPECT_FALSE(Tap("ButtonStartGame")) << "a hidden menu has no start button to tap";
+}
+
+TEST_F(MenuTest, ShowsLevelTotalScoreAndTheHeldCheckPoints) {
+  Store::Main().SetInt("PlayerLevel", 21);  // four check points
+  Store::Main().SetInt("PlayerCheckPoint", 2);
+  Store::Main().SetInt("PlayerScore", 12345);
+  LoadScreens();
+  UntilLoaded();
+  EXPECT_EQ(menu().curLevelLabel->text, "21");
+  EXPECT_EQ(menu().nextLevelLabel->text, "22");
+  EXPECT_EQ(menu().scoreLabel->text, DataManager::GetPriceFormat(12345));
+  const auto& tags = menu().levelCheckTags;
+  ASSERT_EQ(tags.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(tags[static_cast<size_t>(i)]->gameObject()->activeSelf());
+    EXPECT_EQ(tags[static_cast<size_t>(i)]->passed(), i < 2) << "mark " << i;
+  }
+}
+
+TEST_F(MenuTest, SettingsOpenOverTheMenuAndClose) {
+  LoadScreens();
+  UntilLoaded();
+  EXPECT_FALSE(settings().gameObject()->activeSelf());
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  EXPECT_TRUE(settings().gameObject()->activeSelf());
+  EXPECT_TRUE(menu().gameObject()->activeSelf()) << "the menu stays beneath";
+  ASSERT_TRUE(Tap("ButtonClose"));
+  EXPECT_FALSE(settings().gameObject()->activeSelf());
+  // No collection in this scene: its button is there and does nothing.
+  EXPECT_TRUE(Tap("ButtonKnifes"));
+  EXPECT_TRUE(menu().gameObject()->activeSelf());
+}
+
+TEST_F(MenuTest, SoundAndVibrationTogglesAreStoredAtOnce) {
+  LoadScreens();
+  UntilLoaded();
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  SettingPanel& s = settings();
+  EXPECT_FALSE(s.SoundLockIcon->activeSelf());
+  EXPECT_TRUE(s.SoundUnLockIcon->activeSelf());
+
+  ASSERT_TRUE(Tap("ButtonSound"));
+  EXPECT_TRUE(TrovelGameManager::SoundOff);
+  EXPECT_EQ(StoredInt("SoundOff", -1), 1);
+  EXPECT_EQ(AudioListener::volume(), 0);
+  EXPECT_TRUE(s.SoundLockIcon->activeSelf());
+  EXPECT_FALSE(s.SoundUnLockIcon->activeSelf());
+
+  ASSERT_TRUE(Tap("ButtonSound"));
+  EXPECT_EQ(StoredInt("SoundOff", -1), 0);
+  EXPECT_EQ(AudioListener::volume(), 1);
+  EXPECT_FALSE(s.SoundLockIcon->activeSelf());
+
+  ASSERT_TRUE(Tap("ButtonVibrate"));
+  EXPECT_FALSE(TrovelGameManager::Vibrate);
+  EXPECT_EQ(StoredInt("Vibrate", -1), 0);
+  EXPECT_TRUE(s.VibrateLockIcon->activeSelf());
+  EXPECT_FALSE(s.VibrateUnLockIcon->activeSelf());
+  ASSERT_TRUE(Tap("ButtonVibrate"));
+  EXPECT_EQ(StoredInt("Vibrate", -1), 1);
+  EXPECT_TRUE(s.VibrateUnLockIcon->activeSelf());
+}
+
+TEST_F(MenuTest, TuningButtonsStepTheValuesAndTheirLabels) {
+  LoadScreens();
+  UntilLoaded();
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  const Label& speed = *settings().debugSpeedLabel;
+  const Label& shock = *settings().debugShockLabel;
+  EXPECT_EQ(speed.text, "6.00");
+  EXPECT_EQ(shock.text, "0.100");
+  ASSERT_TRUE(Tap("DebugButtonAddSpeed"));
+  EXPECT_EQ(speed.text, "6.10");
+  ASSERT_TRUE(Tap("DebugButtonReduceSpeed"));
+  ASSERT_TRUE(Tap("DebugButtonReduceSpeed"));
+  EXPECT_EQ(speed.text, "5.90");
+  ASSERT_TRUE(Tap("DebugButtonAddShock"));
+  EXPECT_EQ(shock.text, "0.105");
+  ASSERT_TRUE(Tap("DebugButtonReduceShock"));
+  ASSERT_TRUE(Tap("DebugButtonReduceShock"));
+  EXPECT_EQ(shock.text, "0.095");
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Tap("DebugButtonReduceShock"));
+  EXPECT_EQ(shock.text, "-0.005") << "no bounds on the tuning values";
+}
+
+TEST(SettingFormat, CustomDecimalPatterns) {
+  struct Case {
+    double value;
+    int decimals;
+    bool leadingZero;
+    const char* text;
+  };
+  const Case cases[] = {
+      {6, 2, false, "6.00"},      {0.5, 2, false, ".50"},       {6.1f, 2, false, "6.10"},
+      {0.125, 2, false, ".13"},   {-0.5, 2, false, "-.50"},     {0.1f, 3, true, "0.100"},
+      {0.0005, 3, true, "0.001"}, {-0.0005, 3, true, "-0.001"}, {-1e-9, 3, true, "0.000"},
+      {2.5, 0, true, "3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SettingPanel::FormatDecimals(c.value, c.decimals, c.leadingZero), c.text) << c.value;
+}
+
+}  // namespace
+}  // namespace swathe::test

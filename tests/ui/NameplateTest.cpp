@@ -1,0 +1,98 @@
+// Nameplates over the vehicles and the ground/air trail switch.
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.hpp"
+#include "ui/BloodUI.hpp"
+#include "ui/UIManager.hpp"
+
+namespace swathe::test {
+namespace {
+
+class NameplateTest : public ScreensFixture {
+ protected:
+  GameObject& Container() { return *gm().bloodUITrans; }
+  size_t LivePlates() {
+    size_t n = 0;
+    for (size_t i = 0; i < Container().childCount(); ++i)
+      n += !Container().child(i)->destroyPending() && Container().child(i)->GetComponent<BloodUI>();
+    return n;
+  }
+};
+
+TEST_F(NameplateTest, ThePlayersPlateSaysYouInYellowAndFollowsTheVehicle) {
+  LoadScreens();
+  UntilLoaded();
+  UIManager* ui = player().GetComponent<UIManager>();
+  ASSERT_TRUE(ui);
+  BloodUI* plate = ui->bloodUI.Get();
+  ASSERT_TRUE(plate) << "the vehicle made its plate before its first frame";
+  EXPECT_EQ(plate->gameObject()->parent(), &Container());
+  EXPECT_EQ(plate->transform().localScale(), Vec3(0.01f));
+  EXPECT_EQ(plate->player.Get(), ui);
+  EXPECT_EQ(plate->PlayerName->text, "You");
+  EXPECT_EQ(plate->PlayerName->color, (Color{1.0f, 0.91f, 0.14f, 1}));
+  const std::string picture = plate->image->sprite.name();
+  EXPECT_EQ(picture.rfind("avatar_", 0), 0u) << picture;
+
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(30);
+  const Vec3 expected = player().transform().position() + plate->gap;
+  EXPECT_NEAR(plate->transform().position().z, expected.z, 0.5f) << "follows within a frame's move";
+  EXPECT_NEAR(plate->transform().position().y, expected.y, 0.5f);
+}
+
+TEST_F(NameplateTest, AnOpponentsPlateShowsItsNameInNavy) {
+  LoadScreens(R"(, {"name": "Player2", "components": [{"type": "UIManager", "isAI": true}]})");
+  UntilLoaded();
+  UIManager* ai = scene->Find("Player2")->GetComponent<UIManager>();
+  ai->InitUI();
+  ASSERT_TRUE(ai->bloodUI);
+  EXPECT_EQ(ai->bloodUI->PlayerName->text, "Player2");
+  EXPECT_EQ(ai->bloodUI->PlayerName->color, (Color{0.1f, 0.14f, 0.24f, 1}));
+  EXPECT_EQ(LivePlates(), 2u);
+  ai->DestroySelf();
+  EXPECT_FALSE(ai->bloodUI);
+  EXPECT_EQ(LivePlates(), 1u);
+}
+
+TEST_F(NameplateTest, ResetAndSwitchLeaveExactlyOnePlate) {
+  LoadScreens();
+  UntilLoaded();
+  EXPECT_EQ(LivePlates(), 1u);
+  gm().GameReset();
+  Frames(2);
+  EXPECT_EQ(LivePlates(), 1u);
+  gm().SwitchPlayer();
+  Frames(2);
+  EXPECT_EQ(LivePlates(), 1u);
+  EXPECT_EQ(player().GetComponent<UIManager>()->bloodUI->gameObject()->parent(), &Container());
+}
+
+TEST_F(NameplateTest, TrailFollowsTheHeightAboveTheTrack) {
+  // A flat piece of track far from the race, and a vehicle-like object above it.
+  LoadScreens(R"(, {"name": "Flat", "layer": "Plane", "position": [500, -100, 0],
+      "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "Probe", "position": [500, 0, 0], "components": [{"type": "UIManager",
+      "SkiingTrail": "Probe/Ground", "SkyflyTrail": "Probe/Air"}],
+     "children": [{"name": "Ground"}, {"name": "Air", "active": false}]})");
+  UntilLoaded();
+  GameObject* probe = scene->Find("Probe");
+  GameObject* ground = probe->FindChild("Ground");
+  GameObject* air = probe->FindChild("Air");
+  const float top = -99.5f;
+  struct Step {
+    float height;
+    bool ground;
+  };
+  // 25 is out of the ray's reach: the trails keep the last state.
+  const Step steps[] = {{4.5f, true}, {5.5f, false}, {25, false}, {1, true}, {25, true}};
+  for (const Step& s : steps) {
+    probe->transform().SetPosition({500, top + s.height, 0});
+    Frames(1);
+    EXPECT_EQ(ground->activeSelf(), s.ground) << s.height;
+    EXPECT_EQ(air->activeSelf(), !s.ground) << s.height;
+  }
+}
+
+}  // namespace
+}  // namespace swathe::test

@@ -1,0 +1,185 @@
+// Every screen drawn by the real renderer into SDL's offscreen driver, in a
+// phone held upright and in a desktop window, and read back. With
+// SWATHE_SHOT_DIR set, the frames are also written there as PNGs to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "ScreensFixture.hpp"
+#include "platform/render/RenderContext.hpp"
+#include "platform/render/Screen.hpp"
+#include "platform/render/Screenshot.hpp"
+
+namespace swathe::test {
+namespace {
+
+struct Px {
+  int r, g, b;
+};
+
+struct Shape {
+  const char* name;
+  int width, height;
+};
+const Shape kShapes[] = {{"phone", 360, 640}, {"desktop", 640, 360}};
+
+class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface<Shape> {
+ protected:
+  // One context per window shape, kept to the end of the process: tearing
+  // one down unloads Mesa's driver, whose allocations then read as leaks.
+  static RenderContext* ContextFor(const Shape& s) {
+    static std::map<int, RenderContext*> contexts;
+    RenderContext*& ctx = contexts[s.width * 10000 + s.height];
+    if (!ctx) {
+      ContextOptions o;
+      o.width = s.width;
+      o.height = s.height;
+      o.visible = false;
+      o.resizable = false;
+      o.samples = 0;
+      std::string error;
+      ctx = RenderContext::Create(o, error).release();
+      EXPECT_TRUE(ctx) << error;
+    }
+    return ctx;
+  }
+  void SetUp() override {
+    ScreensFixture::SetUp();
+    ctx = ContextFor(GetParam());
+    ASSERT_TRUE(ctx);
+    ctx->MakeCurrent();
+    ctx->UpdateScreen();
+    Input::SetScreenSize(Screen::width(), Screen::height());
+    LoadScreens();
+    renderer = scene->AddSystem<Renderer>(*scene);
+    ASSERT_TRUE(renderer->ok());
+  }
+  void TearDown() override {
+    if (ctx) ctx->MakeCurrent();
+    ScreensFixture::TearDown();
+  }
+  Image Shot(const char* screen) {
+    scene->Frame(1.0 / 60);
+    Image img = ReadFramebuffer(Screen::width(), Screen::height());
+    if (const char* dirName = std::getenv("SWATHE_SHOT_DIR")) {
+      std::string error;
+      const std::string path = std::string(dirName) + "/" + screen + "_" + GetParam().name + ".png";
+      if (std::FILE* f = OpenScreenshotFile(path, error)) WritePng(f, img, error);
+    }
+    return img;
+  }
+  static Px At(const Image& img, Vec2 p) {
+    const int x = std::clamp(static_cast<int>(p.x), 0, img.width - 1);
+    const int y = std::clamp(static_cast<int>(p.y), 0, img.height - 1);
+    const uint8_t* q = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+    return {q[0], q[1], q[2]};
+  }
+  UiScreenRect RectOf(const char* path) {
+    GameObject* g = scene->Find(path);
+    EXPECT_TRUE(g) << path;
+    auto r = g ? Ui::ScreenRectOf(*g) : std::nullopt;
+    EXPECT_TRUE(r) << path;
+    return r.value_or(UiScreenRect{});
+  }
+  // The whole rect lies on the screen.
+  void ExpectOnScreen(const char* path) {
+    const UiScreenRect r = RectOf(path);
+    EXPECT_GE(r.min.x, -0.5f) << path;
+    EXPECT_GE(r.min.y, -0.5f) << path;
+    EXPECT_LE(r.max.x, Screen::width() + 0.5f) << path;
+    EXPECT_LE(r.max.y, Screen::height() + 0.5f) << path;
+    EXPECT_GT(r.max.x - r.min.x, 8) << path << " is too small to tap or read";
+  }
+  static bool Orange(Px p) { return p.r > 200 && p.g > 90 && p.g < 200 && p.b < 90; }
+  static bool Green(Px p) { return p.g > 150 && p.r < 150 && p.b < 150; }
+
+  RenderContext* ctx = nullptr;
+  Renderer* renderer = nullptr;
+};
+
+TEST_P(ScreenRender, LaunchCoverThenMenu) {
+  const Image cover = Shot("fader");
+  // The loading art fills the screen: its road runs up the middle from the bottom.
+  const Px road = At(cover, {Screen::width() * 0.5f, Screen::height() * 0.97f});
+  EXPECT_NEAR(road.r, 115, 25);
+  EXPECT_NEAR(road.g, 107, 25);
+  EXPECT_NEAR(road.b, 102, 25);
+  UntilLoaded();
+  Frames(60);  // the fade and the entry tweens are over
+  const Image menuShot = Shot("menu");
+  // Left of the button's icon and text: the button's own colour.
+  const UiScreenRect startRect = RectOf("UI/MenuPanel/Bottom/Start");
+  EXPECT_TRUE(Orange(At(menuShot, {startRect.min.x + (startRect.max.x - startRect.min.x) * 0.07f,
+                                   startRect.center().y})));
+  for (const char* p :
+       {"UI/MenuPanel/Bottom/Start", "UI/MenuPanel/Bottom/Cutters", "UI/MenuPanel/Bottom/Settings",
+        "UI/MenuPanel/Top/ScorePill", "UI/MenuPanel/Top/LevelRow/CurLevel",
+        "UI/MenuPanel/Top/LevelRow/NextLevel"})
+    ExpectOnScreen(p);
+  // The level badge is yellow (sampled above its number).
+  const UiScreenRect level = RectOf("UI/MenuPanel/Top/LevelRow/CurLevel");
+  const Px badge =
+      At(menuShot, {level.center().x, level.min.y + (level.max.y - level.min.y) * 0.15f});
+  EXPECT_GT(badge.r, 200);
+  EXPECT_GT(badge.g, 180);
+  EXPECT_LT(badge.b, 100);
+}
+
+TEST_P(ScreenRender, SettingsOverTheMenu) {
+  UntilLoaded();
+  Frames(60);
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  Frames(30);
+  const Image img = Shot("settings");
+  for (const char* p :
+       {"UI/SettingPanel/Window/Close", "UI/SettingPanel/Window/Sound/Toggle",
+        "UI/SettingPanel/Window/Vibrate/Toggle", "UI/SettingPanel/Window/Speed/Plus",
+        "UI/SettingPanel/Window/Shock/Minus", "UI/SettingPanel/Window/Done"})
+    ExpectOnScreen(p);
+  // The window is navy, and the switch shows the sound on (green).
+  const Px window = At(img, RectOf("UI/SettingPanel/Window/Divider").center() + Vec2(0, 6));
+  EXPECT_LT(window.r, 60);
+  EXPECT_LT(window.g, 70);
+  EXPECT_GT(window.b, window.r);
+  const UiScreenRect toggle = RectOf("UI/SettingPanel/Window/Sound/Toggle");
+  EXPECT_TRUE(Green(At(img, {toggle.min.x + 6, toggle.center().y})));
+  ASSERT_TRUE(Tap("ButtonSound"));
+  const Image off = Shot("settings_sound_off");
+  EXPECT_FALSE(Green(At(off, {toggle.min.x + 6, toggle.center().y})));
+}
+
+TEST_P(ScreenRender, HudDuringARace) {
+  UntilLoaded();
+  Frames(60);
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(40);
+  gm().SetCutGrassCount(300);  // half of level 1's target
+  gm().SetLevelScore(300);
+  Frames(20);
+  const Image img = Shot("hud");
+  for (const char* p :
+       {"UI/GamePanel/Top/LevelProgress/CurLevel", "UI/GamePanel/Top/LevelProgress/Bar",
+        "UI/GamePanel/Top/LevelProgress/NextLevel", "UI/GamePanel/Top/Score"})
+    ExpectOnScreen(p);
+  const UiScreenRect bar = RectOf("UI/GamePanel/Top/LevelProgress/Bar");
+  const float y = bar.min.y + (bar.max.y - bar.min.y) * 0.3f;  // above the percentage text
+  EXPECT_TRUE(Green(At(img, {bar.min.x + (bar.max.x - bar.min.x) * 0.1f, y})));
+  EXPECT_FALSE(Green(At(img, {bar.min.x + (bar.max.x - bar.min.x) * 0.9f, y})));
+  // Some white score glyphs in the score's box.
+  const UiScreenRect score = RectOf("UI/GamePanel/Top/Score");
+  int white = 0;
+  for (int py = static_cast<int>(score.min.y); py < static_cast<int>(score.max.y); ++py)
+    for (int px = static_cast<int>(score.min.x); px < static_cast<int>(score.max.x); ++px) {
+      const Px p = At(img, Vec2(px, py));
+      white += p.r > 240 && p.g > 240 && p.b > 240;
+    }
+  EXPECT_GT(white, 30);
+  EXPECT_FALSE(menu().gameObject()->activeSelf()) << "the menu is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenRender, ::testing::ValuesIn(kShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+}  // namespace
+}  // namespace swathe::test
