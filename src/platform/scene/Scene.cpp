@@ -138,9 +138,8 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
       obj->transform_.localRot_ = od.rotation;
       obj->transform_.localScale_ = od.scale;
       obj->components_.reserve(od.prototypes.size());
-      for (const auto& proto : od.prototypes) {
-        const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeid(*proto));
-        std::unique_ptr<Component> c = entry->clone(*proto);
+      for (size_t k = 0; k < od.prototypes.size(); ++k) {
+        std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
         c->object_ = obj;
         obj->components_.push_back(std::move(c));
       }

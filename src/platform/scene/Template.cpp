@@ -493,6 +493,7 @@ class Parser {
         reader.CheckUnused({"type"});
         if (std::string bad = proto->CheckData(); !bad.empty()) Throw(file(), where, bad);
         def_.objects[i].prototypes.push_back(std::move(proto));
+        def_.objects[i].cloners.push_back(entry->clone);
       }
     }
   }

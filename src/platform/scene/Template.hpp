@@ -52,6 +52,8 @@ struct ObjectDef {
   uint32_t subtreeSize = 1;  // this entry and its descendants, contiguous in pre-order
   // Configured components; their Ref fields hold template-local indices.
   std::vector<std::unique_ptr<Component>> prototypes;
+  // How to copy each prototype (found once at load, not at every instantiation).
+  std::vector<std::unique_ptr<Component> (*)(const Component&)> cloners;
   // Set when the entry stands for another template (then it has no prototypes
   // or children of its own). `overrideTag` etc. say which root values it replaces.
   const class TemplateDef* nested = nullptr;
