@@ -71,7 +71,6 @@ void EndPanel::Show(bool success, bool direct) {
   SetText(nextLevelLabel, level + 1);
   lastCheckPoint = DataManager::PlayerCheckPoint();
   levelComplete_ = false;
-  unlockedKnife_ = "000";
   const int raceScore = GameManager::Instance ? GameManager::Instance->mLevelScore() : 0;
 
   if (success) {
@@ -97,7 +96,6 @@ void EndPanel::Show(bool success, bool direct) {
           // The locked entry promised this level; keep the promise at once,
           // so leaving early still leaves the cutter unlocked.
           data->UnLockKnifeById(knife);
-          unlockedKnife_ = knife;
           DelayActoin(kNewKnifeDelay, [this, knife] {
             if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
               ShowEffectUI(false);

@@ -58,13 +58,9 @@ class EndPanel : public BasePanel {
   void ShowEffectUI(bool show);
   void ButtonReStart();
 
-  // The cutter this showing unlocked ("000" for none).
-  const std::string& unlockedKnife() const { return unlockedKnife_; }
-
  private:
   TweenScale* LevelPop() const;
-  bool levelComplete_ = false;
-  std::string unlockedKnife_ = "000";
+  bool levelComplete_ = false;  // this showing completed the level
 };
 
 }  // namespace swathe
