@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
+#include <iterator>
 
 #include "ScreensFixture.hpp"
 #include "platform/render/RenderContext.hpp"
@@ -29,8 +29,12 @@ class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface
   // One context per window shape, kept to the end of the process: tearing
   // one down unloads Mesa's driver, whose allocations then read as leaks.
   static RenderContext* ContextFor(const Shape& s) {
-    static std::map<int, RenderContext*> contexts;
-    RenderContext*& ctx = contexts[s.width * 10000 + s.height];
+    // Plain pointers: a container would free its nodes at exit and leave the
+    // contexts unreachable.
+    static RenderContext* contexts[std::size(kShapes)] = {};
+    size_t index = 0;
+    while (index + 1 < std::size(kShapes) && kShapes[index].width != s.width) ++index;
+    RenderContext*& ctx = contexts[index];
     if (!ctx) {
       ContextOptions o;
       o.width = s.width;
