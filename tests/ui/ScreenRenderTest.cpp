@@ -22,7 +22,7 @@ struct Shape {
   const char* name;
   int width, height;
 };
-const Shape kShapes[] = {{"phone", 360, 640}, {"desktop", 640, 360}};
+const Shape kShapes[] = {{"phone", 360, 640}, {"tall_phone", 360, 800}, {"desktop", 640, 360}};
 
 class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface<Shape> {
  protected:
@@ -33,7 +33,7 @@ class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface
     // contexts unreachable.
     static RenderContext* contexts[std::size(kShapes)] = {};
     size_t index = 0;
-    while (index + 1 < std::size(kShapes) && kShapes[index].width != s.width) ++index;
+    while (index + 1 < std::size(kShapes) && std::string(kShapes[index].name) != s.name) ++index;
     RenderContext*& ctx = contexts[index];
     if (!ctx) {
       ContextOptions o;
