@@ -64,11 +64,12 @@ TEST_F(RaceToolsTest, ARecordedBotRaceReplaysToTheSameLogAndReport) {
 }
 
 TEST_F(RaceToolsTest, AHandWrittenReplayScriptsARace) {
-  // Start, then hold the axis right into the edge fence: the race is lost.
+  // Once loaded (two seconds is plenty), start, then hold the axis right into
+  // the edge fence: the race is lost.
   std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
-                                          "40 tap ButtonStartGame\n"
-                                          "41 axis Horizontal 1\n"
-                                          "900 end\n";
+                                          "120 tap ButtonStartGame\n"
+                                          "121 axis Horizontal 1\n"
+                                          "1200 end\n";
   Options o = Headless(dir / "data");
   o.replay = dir / "script.replay";
   o.report = dir / "report.jsonl";
