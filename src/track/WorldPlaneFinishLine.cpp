@@ -2,6 +2,7 @@
 
 #include "core/GameManager.hpp"
 #include "core/SoundManager.hpp"
+#include "ui/GamePanel.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/render/ParticleSystem.hpp"
 
@@ -21,6 +22,8 @@ void WorldPlaneFinishLine::OnTriggerEnter(Collider& other) {
       gm->SetCutGrassCount(0);
       gm->SetLevelCheckNum(gm->mLevelCheckNum() + 1);
     }
+    // Re-arms the HUD's signal for reaching the cut target in the next section.
+    if (GamePanel* hud = gm->gamePanel.Get()) hud->SetCheckPoint(false);
   }
   for (const Ref<ParticleSystem>& effect : winEffects)
     if (ParticleSystem* p = effect.Get()) p->Play();
