@@ -153,49 +153,41 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
   return top;
 }
 
-GameObject* Scene::Instantiate(const TemplateDef& def, GameObject* parent) {
+GameObject* Scene::BuildDetached(const TemplateDef& def, GameObject* parent) {
+  // Built under a holder outside the scene, so nothing is active while the
+  // references resolve; then moved under its real parent, still asleep.
   GameObject* p = parent ? parent : root_.get();
   std::vector<GameObject*> made;
   made.reserve(def.objects.size());
-  // Build under a detached holder so nothing is active while references resolve.
   GameObject holder(*this, "<instantiating>");
   holder.activeInHierarchy_ = false;
   BuildFromTemplate(def, 0, &holder, made);
   RefResolver resolver(made);
   for (GameObject* g : made)
     for (const auto& c : g->components_) c->Fields(resolver);
-  // Move the new root under its real parent, then wake the tree.
   std::unique_ptr<GameObject> top = std::move(holder.children_.front());
   holder.children_.clear();
   GameObject* raw = top.get();
   raw->parent_ = p;
   p->children_.push_back(std::move(top));
-  raw->UpdateActivity(p->activeInHierarchy_);
+  return raw;
+}
+
+GameObject* Scene::Instantiate(const TemplateDef& def, GameObject* parent) {
+  GameObject* raw = BuildDetached(def, parent);
+  raw->UpdateActivity(raw->parent_->activeInHierarchy_);
   return raw;
 }
 
 GameObject* Scene::Instantiate(const TemplateDef& def, const Vec3& position, const Quat& rotation,
                                GameObject* parent) {
-  // Place before waking, so Awake/OnEnable already see the final pose.
-  GameObject* p = parent ? parent : root_.get();
-  std::vector<GameObject*> made;
-  made.reserve(def.objects.size());
-  GameObject holder(*this, "<instantiating>");
-  holder.activeInHierarchy_ = false;
-  BuildFromTemplate(def, 0, &holder, made);
-  RefResolver resolver(made);
-  for (GameObject* g : made)
-    for (const auto& c : g->components_) c->Fields(resolver);
-  std::unique_ptr<GameObject> top = std::move(holder.children_.front());
-  holder.children_.clear();
-  GameObject* raw = top.get();
-  raw->parent_ = p;
-  p->children_.push_back(std::move(top));
+  // Placed before waking, so Awake/OnEnable already see the final pose.
+  GameObject* raw = BuildDetached(def, parent);
   raw->transform_.dirty_ = false;
   raw->transform_.MarkDirty();
   raw->transform_.SetPosition(position);
   raw->transform_.SetRotation(rotation);
-  raw->UpdateActivity(p->activeInHierarchy_);
+  raw->UpdateActivity(raw->parent_->activeInHierarchy_);
   return raw;
 }
 

@@ -143,6 +143,8 @@ class Scene {
   void DestroyComponentNow(Component* c);
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
+  // A new tree from a template, references resolved, under `parent` but not yet awake.
+  GameObject* BuildDetached(const TemplateDef& def, GameObject* parent);
 
   SceneSettings settings_;
   Clock clock_;
