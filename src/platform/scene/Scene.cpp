@@ -12,22 +12,9 @@ namespace {
 Scene* g_current = nullptr;
 
 // Fills the template-local references of a fresh copy with the new objects.
-class RefResolver final : public FieldVisitor {
+class RefResolver final : public FieldWalker {
  public:
   explicit RefResolver(const std::vector<GameObject*>& made) : made_(made) {}
-  void Field(const char*, bool&) override {}
-  void Field(const char*, int&) override {}
-  void Field(const char*, float&) override {}
-  void Field(const char*, double&) override {}
-  void Field(const char*, std::string&) override {}
-  void Field(const char*, Vec2&) override {}
-  void Field(const char*, Vec3&) override {}
-  void Field(const char*, Vec4&) override {}
-  void Field(const char*, Quat&) override {}
-  void Field(const char*, Color&) override {}
-  void Field(const char*, LayerMask&) override {}
-  void EnumField(const char*, int&, std::span<const char* const>) override {}
-  void TemplateField(const char*, TemplateRefBase&, const RefType&) override {}
   void RefField(const char*, RefBase& ref, const RefType& type) override {
     if (!ref.IsUnresolved()) return;
     const uint32_t index = ref.UnresolvedIndex();
@@ -44,11 +31,6 @@ class RefResolver final : public FieldVisitor {
         return;
       }
     }
-  }
-  void RecordField(const char*, const RecordAccess& rec) override { rec.visit(*this); }
-  void ListField(const char*, const ListAccess& list) override {
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) list.visitElement(*this, i);
   }
 
  private:

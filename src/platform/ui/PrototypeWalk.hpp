@@ -10,30 +10,9 @@
 
 namespace swathe {
 
-// A visitor that reads nothing; checkers override the kinds of field they test.
-// Records and lists are walked into, so nested fields are seen too.
-class PrototypeVisitor : public FieldVisitor {
- public:
-  void Field(const char*, bool&) override {}
-  void Field(const char*, int&) override {}
-  void Field(const char*, float&) override {}
-  void Field(const char*, double&) override {}
-  void Field(const char*, std::string&) override {}
-  void Field(const char*, Vec2&) override {}
-  void Field(const char*, Vec3&) override {}
-  void Field(const char*, Vec4&) override {}
-  void Field(const char*, Quat&) override {}
-  void Field(const char*, Color&) override {}
-  void Field(const char*, LayerMask&) override {}
-  void EnumField(const char*, int&, std::span<const char* const>) override {}
-  void RefField(const char*, RefBase&, const RefType&) override {}
-  void TemplateField(const char*, TemplateRefBase&, const RefType&) override {}
-  void RecordField(const char*, const RecordAccess& rec) override { rec.visit(*this); }
-  void ListField(const char*, const ListAccess& list) override {
-    for (size_t i = 0, n = list.size(); i < n; ++i) list.visitElement(*this, i);
-  }
-  void AssetField(const char*, std::string&, const AssetKind&) override {}
-};
+// Checkers walk prototypes with a visitor that reads nothing but the kinds of
+// field they test.
+using PrototypeVisitor = FieldWalker;
 
 // "Root/Child/Leaf" of object `index` in `def`, for messages.
 inline std::string ObjectPath(const TemplateDef& def, size_t index) {
