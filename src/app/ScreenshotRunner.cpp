@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/App.hpp"
+#include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Physics.hpp"
@@ -23,22 +24,6 @@ namespace {
 
 constexpr int64_t kDefaultFrames = 120;  // two seconds: the launch has settled
 
-// Blob shadows find the track below a vehicle with a physics ray against the
-// "Plane" layer; without that layer they lie on the vehicle's own base plane.
-void UseTrackForShadows(Renderer& renderer) {
-  const LayerMask ground = Physics::LayerMaskFor("Plane");
-  if (ground.bits == 0) return;
-  renderer.SetGroundProbe([ground](const Vec3& from, float maxDistance, Vec3& point, Vec3& normal) {
-    // From a little above, so an origin resting on the ground still sees it.
-    RaycastHit hit;
-    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground,
-                          &hit))
-      return false;
-    point = hit.point;
-    normal = hit.normal;
-    return true;
-  });
-}
 
 bool StartVideo(std::string& error) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");

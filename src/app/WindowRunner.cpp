@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/App.hpp"
+#include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Physics.hpp"
@@ -40,22 +41,6 @@ bool HasVisibleDriver() {
   return asked && driver == asked;
 }
 
-// Blob shadows find the track below a vehicle with a physics ray against the
-// "Plane" layer; without that layer they lie on the vehicle's own base plane.
-void UseTrackForShadows(Renderer& renderer) {
-  const LayerMask ground = Physics::LayerMaskFor("Plane");
-  if (ground.bits == 0) return;
-  renderer.SetGroundProbe([ground](const Vec3& from, float maxDistance, Vec3& point, Vec3& normal) {
-    // From a little above, so an origin resting on the ground still sees it.
-    RaycastHit hit;
-    if (!Physics::Raycast(from + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), maxDistance + 0.5f, ground,
-                          &hit))
-      return false;
-    point = hit.point;
-    normal = hit.normal;
-    return true;
-  });
-}
 
 void PublishSize(RenderContext& ctx) {
   ctx.UpdateScreen();
