@@ -400,6 +400,8 @@ struct PhysicsWorld::Impl {
     s->stamp = CleanStamp(*s->transform);
     s->staticIndex = statics.size();
     statics.push_back(s);
+    // From now on the scene says when this object may have moved.
+    c.transform().SetWatched(true);
     if (desc.kind == 0) return;
     s->object = NewObject();
     btCollisionObject* o = s->object.get();
@@ -868,10 +870,25 @@ struct PhysicsWorld::Impl {
 
   // ---- the step ----
 
+  bool IsStatic(const ColliderState* s) const {
+    return !s->body && s->staticIndex < statics.size() && statics[s->staticIndex] == s;
+  }
+
   void PollStatics() {
+    // Only objects the scene reports as possibly moved: the thousands of crops
+    // standing still cost nothing per step.
     std::vector<ColliderState*> moved;
-    for (ColliderState* s : statics)
-      if (s->transform->changeStamp() != s->stamp) moved.push_back(s);
+    for (const Ref<GameObject>& ref : scene->TakeWatchedChanges()) {
+      GameObject* g = ref.Get();
+      if (!g) continue;
+      for (const auto& comp : g->components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (!c || !c->link_.state) continue;
+        ColliderState* s = c->link_.state;
+        if (!IsStatic(s) || s->transform->changeStamp() == s->stamp) continue;
+        if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+      }
+    }
     for (ColliderState* s : moved) {
       Collider& c = *s->collider;
       if (FindBody(c.gameObject()) != nullptr || c.transform().lossyScale() != s->scale) {

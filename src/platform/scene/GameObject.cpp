@@ -24,6 +24,7 @@ void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
   stamp_ = ++g_stampCounter;
+  if (watched_) owner_->scene_->NoteWatchedChange(*owner_);
   for (const auto& child : owner_->children_) child->transform_.MarkDirty();
 }
 

@@ -62,6 +62,11 @@ class Transform {
   // Grows whenever this node's world pose may have changed (its own or an
   // ancestor's change). Systems that mirror poses (physics) compare it.
   uint64_t changeStamp() const { return stamp_; }
+  // A watched node tells its scene when its pose may have changed (see
+  // Scene::TakeWatchedChanges), so a system mirroring thousands of still
+  // nodes looks only at the ones that moved.
+  void SetWatched(bool on) { watched_ = on; }
+  bool watched() const { return watched_; }
 
  private:
   friend class GameObject;
@@ -77,6 +82,7 @@ class Transform {
   mutable Quat worldRot_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool dirty_ = true;
+  bool watched_ = false;
   uint64_t stamp_ = 1;
 };
 

@@ -122,6 +122,16 @@ class Scene {
 
   RoutineScheduler& routines() { return *routines_; }
 
+  // Watched transforms (Transform::SetWatched) whose pose may have changed
+  // since the last call, in the order they changed; may hold duplicates and
+  // objects destroyed since.
+  std::vector<Ref<GameObject>> TakeWatchedChanges() {
+    std::vector<Ref<GameObject>> out;
+    out.swap(watchedChanges_);
+    return out;
+  }
+  void NoteWatchedChange(GameObject& object) { watchedChanges_.push_back(Ref<GameObject>(&object)); }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -159,6 +169,7 @@ class Scene {
   };
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
+  std::vector<Ref<GameObject>> watchedChanges_;
   std::unique_ptr<RoutineScheduler> routines_;
   size_t objectCount_ = 0;
   Scene* previousCurrent_ = nullptr;
