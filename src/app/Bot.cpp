@@ -126,8 +126,9 @@ float Bot::Steer(Game& /*game*/) {
   PlayerController* player = gm->mPlayer.Get();
   if (!player) return 0;
   const Vec3 p = player->transform().position();
-  // Re-read the track a few times a second: cheap enough for fast headless races.
-  if (frame_++ % 4 == 0) {
+  // Re-read the track ten times a second (every two units of track): enough to
+  // steer well, cheap enough for fast headless races.
+  if (frame_++ % 6 == 0) {
     Read(p);
     float best = -1e30f;
     for (float x = -9.0f; x <= 9.0f; x += 0.5f) {
