@@ -34,7 +34,7 @@ std::string UsageText() {
          "\n"
          "  --headless            run without a window; the log goes to stdout\n"
          "  --frames N            stop after N frames (headless or screenshot)\n"
-         "  --seconds S           stop after S seconds of game time (headless)\n"
+         "  --seconds S           stop after S seconds at 60 frames per second (headless)\n"
          "  --screenshot FILE     render frames offscreen and write FILE (PNG)\n"
          "  --seed N              seed of the random source (default 0)\n"
          "  --data-dir DIR        where progress and the log are kept\n"
