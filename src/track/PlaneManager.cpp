@@ -33,8 +33,23 @@ void PlaneManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
+namespace {
+// A segment is made where SetPlaneData will put it (under the anchor, at its
+// height on the slope), so its thousands of colliders are born in place
+// instead of being moved there one by one.
+WorldPlane* MakeSegment(Scene& scene, const TemplateOf<WorldPlane>& t, GameObject* anchor,
+                        float posZ) {
+  if (!t.def()) return nullptr;
+  const Vec3 local(0, posZ / 60.0f * -10.0f, posZ);
+  const Vec3 world = anchor ? anchor->transform().TransformPoint(local) : local;
+  const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
+  GameObject* g = scene.Instantiate(*t.def(), world, rotation, anchor);
+  return g->GetComponent<WorldPlane>();
+}
+}  // namespace
+
 WorldPlane* PlaneManager::CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount) {
-  WorldPlane* plane = Instantiate(scene(), t);
+  WorldPlane* plane = MakeSegment(scene(), t, planeAnchor.Get(), planePosZ);
   if (!plane) return nullptr;
   plane->gameObject()->SetParent(planeAnchor.Get(), true);
   plane->isRandWidth = false;
@@ -66,7 +81,7 @@ void PlaneManager::Update() {
     CreateOrdinary(planeItem[static_cast<size_t>(random)], Random::Range(2, 5));
   if (mPlaneIndex >= 10 && planeFinishPrefab) {
     planeLength = 60;
-    WorldPlane* finish = Instantiate(scene(), planeFinishPrefab);
+    WorldPlane* finish = MakeSegment(scene(), planeFinishPrefab, planeAnchor.Get(), planePosZ);
     finish->isLevelFinish = true;
     finish->gameObject()->SetParent(planeAnchor.Get(), true);
     finish->SetPlaneData(planeLength, planePosZ);

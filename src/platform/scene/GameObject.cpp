@@ -45,17 +45,23 @@ void Transform::Recompute() const {
   dirty_ = false;
 }
 
+// Setting a value a node already has changes nothing, so it marks nothing:
+// systems mirroring poses see no move.
 void Transform::SetLocalPosition(const Vec3& p) {
+  if (p == localPos_) return;
   localPos_ = p;
   MarkDirty();
 }
 
 void Transform::SetLocalRotation(const Quat& q) {
-  localRot_ = glm::normalize(q);
+  const Quat n = glm::normalize(q);
+  if (n == localRot_) return;
+  localRot_ = n;
   MarkDirty();
 }
 
 void Transform::SetLocalScale(const Vec3& s) {
+  if (s == localScale_) return;
   localScale_ = s;
   MarkDirty();
 }
@@ -185,11 +191,16 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Log::Error("Cannot parent " + name_ + " under itself or one of its children");
     return;
   }
+  if (parent_ == target) {
+    // Same parent: only the child order changes (to the last place).
+    SetSiblingIndex(parent_->children_.size() - 1);
+    return;
+  }
   const Vec3 worldPos = transform_.position();
   const Quat worldRot = transform_.rotation();
   const Vec3 worldScale = transform_.lossyScale();
 
-  if (parent_ != target) {
+  {
     std::unique_ptr<GameObject> self;
     if (parent_) {
       auto& siblings = parent_->children_;
@@ -200,8 +211,6 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     }
     parent_ = target;
     target->children_.push_back(std::move(self));
-  } else {
-    SetSiblingIndex(parent_->children_.size() - 1);
   }
   transform_.dirty_ = false;  // force MarkDirty to walk the subtree
   transform_.MarkDirty();

@@ -198,6 +198,23 @@ TEST_F(SceneTest, ParentChangeKeepsTheWorldPose) {
   EXPECT_EQ(b->parent(), nullptr);
 }
 
+TEST_F(SceneTest, SettingAPoseANodeAlreadyHasMarksNothingMoved) {
+  GameObject* parent = scene.CreateObject("p");
+  GameObject* a = scene.CreateObject("a", parent);
+  GameObject* b = scene.CreateObject("b", parent);
+  a->transform().SetLocalPosition({1, 2, 3});
+  (void)a->transform().position();  // read: clean
+  const uint64_t stamp = a->transform().changeStamp();
+  a->transform().SetLocalPosition({1, 2, 3});
+  a->transform().SetLocalScale({1, 1, 1});
+  a->SetParent(parent, true);  // same parent: only moves to the last place
+  EXPECT_EQ(a->transform().changeStamp(), stamp);
+  EXPECT_EQ(parent->child(0), b);
+  EXPECT_EQ(parent->child(1), a);
+  a->transform().SetLocalPosition({1, 2, 4});
+  EXPECT_NE(a->transform().changeStamp(), stamp);
+}
+
 TEST_F(SceneTest, ChildOrderFindAndLookups) {
   GameObject* root = scene.CreateObject("root");
   GameObject* x = scene.CreateObject("x", root);
