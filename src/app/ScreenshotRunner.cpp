@@ -12,7 +12,6 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/physics/Physics.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/render/Screen.hpp"
