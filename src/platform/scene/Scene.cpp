@@ -120,6 +120,7 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
       obj->transform_.localRot_ = od.rotation;
       obj->transform_.localScale_ = od.scale;
       obj->components_.reserve(od.prototypes.size());
+      obj->children_.reserve(od.childCount);
       for (size_t k = 0; k < od.prototypes.size(); ++k) {
         std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
         c->object_ = obj;
