@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <filesystem>
 
 #include "app/App.hpp"
@@ -29,6 +31,10 @@ Game::~Game() {
 }
 
 std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
+  // Segments come and go all race long: keep freed memory mapped instead of
+  // handing it back, so the next segment does not fault its pages in again.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
   std::unique_ptr<Game> game(new Game());
   game->options_ = options;
   Random::InitState(options.seed);
