@@ -16,6 +16,8 @@
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "track/PlaneManager.hpp"
 #include "support/Goals.hpp"
 
 namespace swathe {
@@ -117,10 +119,63 @@ void BM_FiftyRaces(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftyRaces)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
+// The busiest extension on its own: an ordinary segment and the finish
+// segment made in one frame, in a booted game with a race under way (the
+// pools, the vehicle and the segments already made are all there).
+void BM_AppendTwoSegments(benchmark::State& state) {
+  Log::SetStdout(false);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  const std::filesystem::path dataDir = tmpl;
+  Options o;
+  o.mode = RunMode::Headless;
+  o.autoplay = true;
+  o.dataDir = dataDir;
+  o.assetsDir = SWATHE_BENCH_ASSETS;
+  std::string error;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(o, error);
+  std::unique_ptr<Game> game = session ? Game::Boot(o, error) : nullptr;
+  if (!game) {
+    std::fprintf(stderr, "race bench: %s\n", error.c_str());
+    std::abort();
+  }
+  // Into the race: the bot starts it from the menu.
+  for (int64_t frame = 0; frame < 60 * 30; ++frame) {
+    session->BeforeFrame(*game, frame);
+    game->Frame(1.0 / 60);
+    session->AfterFrame(*game, frame);
+    if (GameManager::Instance && GameManager::Instance->mGameState == E_GameState::RunGame &&
+        frame > 60 * 5)
+      break;
+  }
+  Scene& scene = game->scene();
+  const TemplateDef* ordinary = TemplateLibrary::Main().Find("PlaneMeadow");
+  const TemplateDef* finish = TemplateLibrary::Main().Find("PlaneFinish");
+  GameObject* anchor = PlaneManager::Instance ? PlaneManager::Instance->planeAnchor.Get() : nullptr;
+  if (!ordinary || !finish || !anchor) std::abort();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    GameObject* a = scene.Instantiate(*ordinary, Vec3(0, -200, 1200), Quat(1, 0, 0, 0), anchor);
+    GameObject* b = scene.Instantiate(*finish, Vec3(0, -210, 1260), Quat(1, 0, 0, 0), anchor);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    // Their colliders join the world on the next step, as in the race.
+    game->Frame(1.0 / 60);
+    scene.Destroy(a);
+    scene.Destroy(b);
+    game->Frame(1.0 / 60);
+  }
+  game.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+}
+BENCHMARK(BM_AppendTwoSegments)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
 SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 200, "speedup", true);
 SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 4, "slowest_frame_ms");
 SWATHE_FIGURE("slowest frame including the restart behind the loading cover", "BM_BotRace", "ms", 0,
               "slowest_any_frame_ms");
+SWATHE_FIGURE("append an ordinary and the finish segment in one frame", "BM_AppendTwoSegments",
+              "ms");
 SWATHE_GOAL("peak memory over 50 races", "BM_FiftyRaces", "MB", 200, "peak_mb");
 SWATHE_GOAL("memory growth per race after the first", "BM_FiftyRaces", "MB", 1,
             "growth_mb_per_race");
