@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/Registry.hpp"
@@ -14,12 +15,12 @@ Scene* g_current = nullptr;
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
  public:
-  explicit RefResolver(const std::vector<GameObject*>& made) : made_(made) {}
+  RefResolver(GameObject* const* made, size_t count) : made_(made), count_(count) {}
   void RefField(const char*, RefBase& ref, const RefType& type) override {
     if (!ref.IsUnresolved()) return;
     const uint32_t index = ref.UnresolvedIndex();
     ref.Reset();
-    if (index >= made_.size() || !made_[index]) return;
+    if (index >= count_ || !made_[index]) return;
     GameObject* target = made_[index];
     if (!type.isTarget) {
       ref.SetEntity(target);
@@ -34,10 +35,30 @@ class RefResolver final : public FieldWalker {
   }
 
  private:
-  const std::vector<GameObject*>& made_;
+  GameObject* const* made_;
+  size_t count_;
 };
 
+// Points the template-local references of a fresh copy of `def` (made[i] is
+// the copy of def.objects[i]) at its own objects. Nested copies were done when
+// they were made; prototypes without such references need no walk.
+void ResolveLocalRefs(const TemplateDef& def, GameObject* const* made, size_t count) {
+  RefResolver resolver(made, count);
+  for (size_t i = 0; i < count; ++i) {
+    const ObjectDef& od = def.objects[i];
+    if (od.nested || !made[i]) continue;
+    const auto& comps = made[i]->components();
+    for (size_t k = 0; k < od.localRefs.size() && k < comps.size(); ++k)
+      if (od.localRefs[k]) comps[k]->Fields(resolver);
+  }
+}
+
 }  // namespace
+
+size_t Scene::NextSystemKey() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 int SceneSettings::LayerIndex(std::string_view name) const {
   for (size_t i = 0; i < layers.size() && i < 32; ++i)
@@ -60,6 +81,7 @@ Scene::~Scene() {
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
   routines_.reset();
   systems_.clear();
+  systemCache_.clear();
   if (g_current == this) g_current = previousCurrent_;
 }
 
@@ -97,12 +119,12 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
     GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
     GameObject* obj = nullptr;
     if (od.nested) {
-      std::vector<GameObject*> inner;
-      inner.reserve(od.nested->objects.size());
-      obj = BuildFromTemplate(*od.nested, 0, p, inner);
-      RefResolver resolver(inner);
-      for (GameObject* g : inner)
-        for (const auto& c : g->components_) c->Fields(resolver);
+      // The nested copy's objects go after this tree's in `made`, just long
+      // enough to resolve its own references, so a crop costs no list of its own.
+      const size_t innerBase = made.size();
+      obj = BuildFromTemplate(*od.nested, 0, p, made);
+      ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
+      made.resize(innerBase);
       obj->name_ = od.name;
       if (od.overrideTag) obj->tag_ = od.tag;
       if (od.overrideLayer) obj->layer_ = od.layer;
@@ -140,14 +162,16 @@ GameObject* Scene::BuildDetached(const TemplateDef& def, GameObject* parent) {
   // Built under a holder outside the scene, so nothing is active while the
   // references resolve; then moved under its real parent, still asleep.
   GameObject* p = parent ? parent : root_.get();
+  // Kept between calls: a segment's list is thousands of entries long.
   std::vector<GameObject*> made;
-  made.reserve(def.objects.size());
+  made.swap(buildScratch_);
+  made.clear();
   GameObject holder(*this, "<instantiating>");
   holder.activeInHierarchy_ = false;
   BuildFromTemplate(def, 0, &holder, made);
-  RefResolver resolver(made);
-  for (GameObject* g : made)
-    for (const auto& c : g->components_) c->Fields(resolver);
+  ResolveLocalRefs(def, made.data(), made.size());
+  made.clear();
+  buildScratch_.swap(made);
   std::unique_ptr<GameObject> top = std::move(holder.children_.front());
   holder.children_.clear();
   GameObject* raw = top.get();
@@ -181,9 +205,7 @@ void Scene::Load(const TemplateDef& sceneDef) {
   holder.activeInHierarchy_ = false;
   for (size_t i = 0; i < sceneDef.objects.size(); i += sceneDef.objects[i].subtreeSize)
     BuildFromTemplate(sceneDef, i, &holder, made);
-  RefResolver resolver(made);
-  for (GameObject* g : made)
-    for (const auto& c : g->components_) c->Fields(resolver);
+  ResolveLocalRefs(sceneDef, made.data(), made.size());
   std::vector<GameObject*> roots;
   for (auto& top : holder.children_) {
     top->parent_ = root_.get();
@@ -347,7 +369,9 @@ void Scene::UnregisterHooks(Component* c) {
 
 void Scene::FlushStarts() {
   while (!startQueue_.empty()) {
-    std::vector<Ref<Component>> queue;
+    // The two lists trade places, so neither gives its room back.
+    std::vector<Ref<Component>>& queue = startScratch_;
+    queue.clear();
     queue.swap(startQueue_);
     for (const Ref<Component>& ref : queue) {
       Component* c = ref.Get();

@@ -111,13 +111,21 @@ class Scene {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = s.get();
     systems_.push_back(std::move(s));
+    systemCache_.clear();
     return raw;
   }
+  // Looked up once per type: colliders and renderers ask on every enable.
   template <class T>
   T* GetSystem() const {
+    static const size_t key = NextSystemKey();
+    if (key < systemCache_.size() && systemCache_[key].known)
+      return static_cast<T*>(systemCache_[key].system);
+    T* found = nullptr;
     for (const auto& s : systems_)
-      if (T* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(s.get()))) break;
+    if (systemCache_.size() <= key) systemCache_.resize(key + 1);
+    systemCache_[key] = {found, true};
+    return found;
   }
 
   RoutineScheduler& routines() { return *routines_; }
@@ -169,6 +177,14 @@ class Scene {
   };
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
+  struct CachedSystem {
+    void* system = nullptr;
+    bool known = false;
+  };
+  static size_t NextSystemKey();
+  mutable std::vector<CachedSystem> systemCache_;
+  std::vector<GameObject*> buildScratch_;
+  std::vector<Ref<Component>> startScratch_;
   std::vector<Ref<GameObject>> watchedChanges_;
   std::unique_ptr<RoutineScheduler> routines_;
   size_t objectCount_ = 0;

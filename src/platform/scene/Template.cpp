@@ -47,6 +47,15 @@ struct Fail {
   LoadError error;
 };
 
+// Finds references that still name an object of the template by its index.
+class LocalRefFinder final : public FieldWalker {
+ public:
+  void RefField(const char*, RefBase& ref, const RefType&) override {
+    found = found || ref.IsUnresolved();
+  }
+  bool found = false;
+};
+
 [[noreturn]] void Throw(const std::string& file, const std::string& where, const std::string& msg) {
   throw Fail{LoadError{file, where, msg}};
 }
@@ -492,6 +501,9 @@ class Parser {
         proto->Fields(reader);
         reader.CheckUnused({"type"});
         if (std::string bad = proto->CheckData(); !bad.empty()) Throw(file(), where, bad);
+        LocalRefFinder finder;
+        proto->Fields(finder);
+        def_.objects[i].localRefs.push_back(finder.found);
         def_.objects[i].prototypes.push_back(std::move(proto));
         def_.objects[i].cloners.push_back(entry->clone);
       }

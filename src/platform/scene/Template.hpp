@@ -54,6 +54,9 @@ struct ObjectDef {
   std::vector<std::unique_ptr<Component>> prototypes;
   // How to copy each prototype (found once at load, not at every instantiation).
   std::vector<std::unique_ptr<Component> (*)(const Component&)> cloners;
+  // Per prototype: whether it holds references to objects of its template,
+  // which every copy must have pointed at its own objects.
+  std::vector<bool> localRefs;
   // Set when the entry stands for another template (then it has no prototypes
   // or children of its own). `overrideTag` etc. say which root values it replaces.
   const class TemplateDef* nested = nullptr;
