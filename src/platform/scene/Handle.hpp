@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "platform/base/BlockPool.hpp"
+
 namespace swathe {
 
-// Base of everything a handle can point at.
-class Entity {
+// Base of everything a handle can point at. Objects and components are
+// made by the thousand with each segment, so their heap copies come from
+// the block pool.
+class Entity : public PooledAllocation {
  public:
   Entity();
   Entity(const Entity&);  // a copy gets a slot of its own
