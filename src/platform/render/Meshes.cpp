@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace swathe {
 namespace {
@@ -249,9 +249,15 @@ void MakeSunflower(MeshBuilder& b, int look) {
   }
 }
 
+// Looked up by name every time a renderer wakes: thousands per segment.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Library {
   std::vector<std::unique_ptr<MeshData>> meshes;
-  std::map<std::string, MeshId, std::less<>> byName;
+  std::unordered_map<std::string, MeshId, NameHash, std::equal_to<>> byName;
 
   MeshId Add(const std::string& name, void (*make)(MeshBuilder&)) {
     auto m = std::make_unique<MeshData>();
@@ -319,6 +325,7 @@ int MeshLibrary::Count() { return static_cast<int>(Lib().meshes.size()); }
 std::vector<std::string> MeshLibrary::Names() {
   std::vector<std::string> names;
   for (const auto& [name, id] : Lib().byName) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
