@@ -63,6 +63,7 @@ WorldPlane* PlaneManager::CreateOrdinary(const TemplateOf<WorldPlane>& t, int pa
 
 void PlaneManager::StartPlane() {
   mPlaneIndex = 0;
+  finishDue_ = false;
   planeLength = 60;
   if (!planeItem.empty()) CreateOrdinary(planeItem[0], Random::Range(0, 3));
   startPlane = true;
@@ -73,26 +74,38 @@ void PlaneManager::Update() {
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player || gm->mGameState == E_GameState::OverGame) return;
+  if (finishDue_) {
+    // The finish waits for the frame after its ordinary segment: a segment is
+    // thousands of objects, one per frame is enough, and the finish is still
+    // a whole segment ahead of the player.
+    finishDue_ = false;
+    CreateFinish();
+    return;
+  }
   if (!(planePosZ - player->transform().position().z < 60)) return;
   planeLength = 60;
   ++num;
   random = num <= 4 ? Random::Range(0, 2) : Random::Range(0, 3);
   if (static_cast<size_t>(random) < planeItem.size())
     CreateOrdinary(planeItem[static_cast<size_t>(random)], Random::Range(2, 5));
-  if (mPlaneIndex >= 10 && planeFinishPrefab) {
-    planeLength = 60;
-    WorldPlane* finish = MakeSegment(scene(), planeFinishPrefab, planeAnchor.Get(), planePosZ);
-    finish->isLevelFinish = true;
-    finish->gameObject()->SetParent(planeAnchor.Get(), true);
-    finish->SetPlaneData(planeLength, planePosZ);
-    ++mPlaneIndex;
-    planePosZ += planeLength;
-    worldPlanes.push_back(Ref<WorldPlane>(finish));
-  }
+  if (mPlaneIndex >= 10 && planeFinishPrefab) finishDue_ = true;
+}
+
+void PlaneManager::CreateFinish() {
+  planeLength = 60;
+  WorldPlane* finish = MakeSegment(scene(), planeFinishPrefab, planeAnchor.Get(), planePosZ);
+  if (!finish) return;
+  finish->isLevelFinish = true;
+  finish->gameObject()->SetParent(planeAnchor.Get(), true);
+  finish->SetPlaneData(planeLength, planePosZ);
+  ++mPlaneIndex;
+  planePosZ += planeLength;
+  worldPlanes.push_back(Ref<WorldPlane>(finish));
 }
 
 void PlaneManager::ResetPlane() {
   mPlaneIndex = 0;
+  finishDue_ = false;
   planePosZ = 0;
   GameObject* anchor = planeAnchor.Get();
   if (!anchor) return;

@@ -1,7 +1,8 @@
 // PlaneManager: lays the track out as a straight row of 60-unit segments, each
 // 10 units lower than the one before. Builds the first segment at a reset,
 // appends one when the player passes the centre of the last, and a finish
-// segment after every extension once ten segments exist.
+// segment after every extension once ten segments exist (on the next frame,
+// so no frame makes two segments).
 #pragma once
 
 #include <vector>
@@ -40,6 +41,8 @@ class PlaneManager : public Component {
 
  private:
   WorldPlane* CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount);
+  void CreateFinish();
+  bool finishDue_ = false;
 };
 
 }  // namespace swathe

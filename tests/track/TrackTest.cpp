@@ -80,9 +80,15 @@ TEST_F(TrackTest, StreamerPlacesSegmentsDownhillAndFinishesAfterTheTenth) {
   EXPECT_TRUE(line->isLevelFinish);
   EXPECT_NEAR(line->transform().localPosition().y, 4.78f, 1e-4);
   EXPECT_NEAR(line->transform().localPosition().z, 5.49f, 1e-4);
-  // Past the finish segment's centre: one more ordinary segment and a second finish.
+  // Past the finish segment's centre: one more ordinary segment, and a second
+  // finish on the next frame (never two segments in one frame).
   PlacePlayerAt(600.5f);
+  EXPECT_EQ(planes().mPlaneIndex, 12);
+  Frames(1);
   EXPECT_EQ(planes().mPlaneIndex, 13);
+  EXPECT_FLOAT_EQ(planes().planePosZ, 780);
+  EXPECT_TRUE(Segments().back()->isLevelFinish);
+  EXPECT_EQ(Segments().back()->transform().localPosition(), Vec3(0, -120, 720));
   // In OverGame nothing more is added, however far the player is.
   gm().mGameState = E_GameState::OverGame;
   PlacePlayerAt(760);
