@@ -16,9 +16,10 @@ class MeshRenderer;
 
 class WorldGrass : public Component {
  public:
-  std::vector<TemplateOf<GameObject>> grassEffect;  // each template's name is its pool key
+  // Shared by every copy of a crop template: set by the data only.
+  SharedList<TemplateOf<GameObject>> grassEffect;  // each template's name is its pool key
   Ref<MeshRenderer> grassBody;
-  std::vector<std::string> grassMeshes;  // mesh names
+  SharedList<std::string> grassMeshes;  // mesh names
   Vec2 rotationRandInterval{0, 360};
   bool isTrigger = false;
 

@@ -7,6 +7,7 @@
 //     v("gears", gears);          // Ref<GameObject>: a path inside the template
 //     v("PlayerPrefab", prefab);  // TemplateOf<GameObject>: a template name
 //     v("cutterDatas", records);  // std::vector<KnifeData>, KnifeData has Fields()
+//     v("looks", looks);          // SharedList<std::string>: one list for all copies
 //   }
 //
 // That one declaration drives loading and validation of scene and template
@@ -23,6 +24,7 @@
 
 #include "platform/base/Math.hpp"
 #include "platform/scene/Handle.hpp"
+#include "platform/scene/SharedList.hpp"
 
 namespace swathe {
 
@@ -79,6 +81,9 @@ struct ListAccess {
   std::function<size_t()> size;
   std::function<void(size_t)> resize;
   std::function<void(FieldVisitor&, size_t)> visitElement;  // calls v(nullptr-free name, elem)
+  // False when the elements are plain values (numbers, texts, template
+  // names): a pass that only looks for references can skip the list.
+  bool mayHoldRefs = true;
 };
 
 class FieldVisitor {
@@ -154,6 +159,11 @@ template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
 template <class T>
+struct IsSharedList : std::false_type {};
+template <class T>
+struct IsSharedList<SharedList<T>> : std::true_type {};
+
+template <class T>
 struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {
@@ -183,6 +193,14 @@ template <class E, class = void>
 struct HasEnumNames : std::false_type {};
 template <class E>
 struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_type {};
+
+// Elements that can never be or contain a reference.
+template <class E>
+inline constexpr bool kPlainElement =
+    std::is_arithmetic_v<E> || std::is_enum_v<E> || std::is_same_v<E, std::string> ||
+    IsTemplateOf<E>::value || std::is_same_v<E, Vec2> || std::is_same_v<E, Vec3> ||
+    std::is_same_v<E, Vec4> || std::is_same_v<E, Quat> || std::is_same_v<E, Color> ||
+    std::is_same_v<E, LayerMask>;
 
 }  // namespace fields_detail
 
@@ -217,7 +235,15 @@ void FieldVisitor::operator()(const char* name, T& value) {
                       } else {
                         v("", value[i]);
                       }
-                    }};
+                    },
+                    !kPlainElement<Elem>};
+    ListField(name, list);
+  } else if constexpr (IsSharedList<T>::value) {
+    using Elem = typename T::value_type;
+    static_assert(!std::is_same_v<Elem, bool>, "SharedList<bool> is not supported");
+    ListAccess list{[&value] { return value.size(); }, [&value](size_t n) { value.Edit().resize(n); },
+                    [&value](FieldVisitor& v, size_t i) { v("", value.Edit()[i]); },
+                    !kPlainElement<Elem>};
     ListField(name, list);
   } else if constexpr (IsAssetName<T>::value) {
     AssetField(name, value.AssetName(), T::Kind());

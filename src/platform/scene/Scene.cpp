@@ -34,6 +34,12 @@ class RefResolver final : public FieldWalker {
     }
   }
 
+  // Lists of plain values hold no references (and walking a shared list
+  // would make it this copy's own).
+  void ListField(const char* name, const ListAccess& list) override {
+    if (list.mayHoldRefs) FieldWalker::ListField(name, list);
+  }
+
  private:
   GameObject* const* made_;
   size_t count_;

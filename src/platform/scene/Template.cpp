@@ -53,6 +53,9 @@ class LocalRefFinder final : public FieldWalker {
   void RefField(const char*, RefBase& ref, const RefType&) override {
     found = found || ref.IsUnresolved();
   }
+  void ListField(const char* name, const ListAccess& list) override {
+    if (list.mayHoldRefs) FieldWalker::ListField(name, list);
+  }
   bool found = false;
 };
 

@@ -33,6 +33,8 @@ class Sample : public Component {
   TemplateOf<GameObject> prefab;
   std::vector<Record> records;
   std::vector<float> values;
+  std::vector<Ref<GameObject>> nodes;
+  SharedList<std::string> looks;
 
   void Fields(FieldVisitor& v) override {
     v("number", number);
@@ -48,6 +50,8 @@ class Sample : public Component {
     v("prefab", prefab);
     v("records", records);
     v("values", values);
+    v("nodes", nodes);
+    v("looks", looks);
   }
 };
 
@@ -78,7 +82,8 @@ TEST_F(TemplateTest, FieldsOfEveryKindLoadAndReferencesResolvePerInstance) {
     "components": [{"type": "Sample", "number": 3, "speed": 2.5, "flag": true, "text": "hi",
       "offset": [1, 2, 3], "color": "#ff000080", "mask": ["Plane", "Water"], "kind": "Rice",
       "node": "Body/Gears", "recorder": "Body", "prefab": "Bit",
-      "records": [{"id": "002", "count": 4}, {"id": "003"}], "values": [0.5, 1]}],
+      "records": [{"id": "002", "count": 4}, {"id": "003"}], "values": [0.5, 1],
+      "nodes": ["Body", "Body/Gears"], "looks": ["a", "b", "c"]}],
     "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "body"}],
                   "children": [{"name": "Gears", "position": [0, 1, 0]}]}]
   })", "thing.json");
@@ -115,6 +120,18 @@ TEST_F(TemplateTest, FieldsOfEveryKindLoadAndReferencesResolvePerInstance) {
   ASSERT_TRUE(sa->recorder);
   EXPECT_EQ(sa->recorder->label, "body");
   EXPECT_EQ(sa->recorder->gameObject(), a->FindChild("Body"));
+  // A list of references resolves per instance too.
+  ASSERT_EQ(sa->nodes.size(), 2u);
+  EXPECT_EQ(sa->nodes[0].Get(), a->FindChild("Body"));
+  EXPECT_EQ(sb->nodes[1].Get(), b->FindChild("Body/Gears"));
+  // A shared list: every copy reads the one list until a copy edits its own.
+  EXPECT_EQ(sa->looks.items(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(sa->looks.SharesWith(sb->looks));
+  sb->looks.Edit().push_back("d");
+  EXPECT_FALSE(sa->looks.SharesWith(sb->looks));
+  EXPECT_EQ(sa->looks.size(), 3u);
+  EXPECT_EQ(sb->looks.size(), 4u);
+  EXPECT_EQ(scene.Instantiate(*def)->GetComponent<Sample>()->looks.size(), 3u);
   ASSERT_TRUE(sa->prefab);
   GameObject* bit = Instantiate(scene, sa->prefab);
   EXPECT_EQ(bit->name(), "Bit");
