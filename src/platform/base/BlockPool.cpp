@@ -60,6 +60,9 @@ void* Allocate(std::size_t size) {
   if (!p.free[cls]) Refill(p, cls);
   FreeBlock* b = p.free[cls];
   p.free[cls] = b->next;
+  // Blocks are asked for in bursts (a segment's objects): start fetching the
+  // next one now, so the walk down the list does not wait on every link.
+  if (b->next) __builtin_prefetch(b->next, 1);
   ++p.live;
   return b;
 }
