@@ -33,4 +33,20 @@ struct PooledAllocation {
   }
 };
 
+// Standard allocator on the block pool, for the small lists every object
+// keeps (its components, its children).
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(block_pool::Allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { block_pool::Free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
 }  // namespace swathe

@@ -241,7 +241,8 @@ void FieldVisitor::operator()(const char* name, T& value) {
   } else if constexpr (IsSharedList<T>::value) {
     using Elem = typename T::value_type;
     static_assert(!std::is_same_v<Elem, bool>, "SharedList<bool> is not supported");
-    ListAccess list{[&value] { return value.size(); }, [&value](size_t n) { value.Edit().resize(n); },
+    ListAccess list{[&value] { return value.size(); },
+                    [&value](size_t n) { value.Edit().resize(n); },
                     [&value](FieldVisitor& v, size_t i) { v("", value.Edit()[i]); },
                     !kPlainElement<Elem>};
     ListField(name, list);

@@ -139,7 +139,9 @@ class GameObject : public Entity {
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   template <class T>
   T* GetComponentInParent() const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  using ComponentList =
+      std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& components() const { return components_; }
 
  private:
   friend class Scene;
@@ -158,8 +160,8 @@ class GameObject : public Entity {
   bool destroyPending_ = false;
   bool dead_ = false;
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
+  ComponentList components_;
   Transform transform_;
 };
 
