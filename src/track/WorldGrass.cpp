@@ -75,6 +75,8 @@ void WorldGrass::PlayEffect(const std::string& poolKey) {
 }
 
 void WorldGrassLine::Update() {
+  // Once cleared, the crops are gone and the row only waits for its end.
+  if (cleared_) return;
   GameManager* gm = GameManager::Instance;
   if (!gm) return;
   PlayerController* player = gm->mPlayer.Get();
@@ -83,10 +85,8 @@ void WorldGrassLine::Update() {
     for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
       if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
     }
-    if (!cleared_) {
-      cleared_ = true;
-      scene().Destroy(gameObject(), 0.1f);
-    }
+    cleared_ = true;
+    scene().Destroy(gameObject(), 0.1f);
   }
 }
 
