@@ -43,25 +43,42 @@ struct RaceRun {
   int races = 0;
 };
 
+// A game booted headless with the bot, on a data directory of its own.
+struct BenchGame {
+  explicit BenchGame(int races) {
+    Log::SetStdout(false);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    dataDir = tmpl;
+    Options o;
+    o.mode = RunMode::Headless;
+    o.autoplay = true;
+    o.races = races;
+    o.dataDir = dataDir;
+    o.assetsDir = SWATHE_BENCH_ASSETS;
+    std::string error;
+    session = RaceSession::Create(o, error);
+    game = session ? Game::Boot(o, error) : nullptr;
+    if (!game) {
+      std::fprintf(stderr, "race bench: %s\n", error.c_str());
+      std::abort();
+    }
+  }
+  ~BenchGame() {
+    game.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+  }
+  std::filesystem::path dataDir;
+  std::unique_ptr<RaceSession> session;
+  std::unique_ptr<Game> game;
+};
+
 // Plays `races` bot races in one booted game.
 RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
-  Log::SetStdout(false);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  const std::filesystem::path dataDir = tmpl;
-  Options o;
-  o.mode = RunMode::Headless;
-  o.autoplay = true;
-  o.races = races;
-  o.dataDir = dataDir;
-  o.assetsDir = SWATHE_BENCH_ASSETS;
-  std::string error;
-  std::unique_ptr<RaceSession> session = RaceSession::Create(o, error);
-  std::unique_ptr<Game> game = session ? Game::Boot(o, error) : nullptr;
-  if (!game) {
-    std::fprintf(stderr, "race bench: %s\n", error.c_str());
-    std::abort();
-  }
+  BenchGame bench(races);
+  RaceSession* session = bench.session.get();
+  Game* game = bench.game.get();
   RaceRun run;
   const auto start = Clock::now();
   int seen = 0;
@@ -84,9 +101,6 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
   run.realSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.gameSeconds = game->scene().clock().time;
   run.races = session->racesEnded();
-  game.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
   return run;
 }
 
@@ -119,26 +133,13 @@ void BM_FiftyRaces(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftyRaces)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
-// The busiest extension on its own: an ordinary segment and the finish
-// segment made in one frame, in a booted game with a race under way (the
+// Making segments on their own: an ordinary one and the finish one (the race
+// makes them on two frames), in a booted game with a race under way (the
 // pools, the vehicle and the segments already made are all there).
 void BM_AppendTwoSegments(benchmark::State& state) {
-  Log::SetStdout(false);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  const std::filesystem::path dataDir = tmpl;
-  Options o;
-  o.mode = RunMode::Headless;
-  o.autoplay = true;
-  o.dataDir = dataDir;
-  o.assetsDir = SWATHE_BENCH_ASSETS;
-  std::string error;
-  std::unique_ptr<RaceSession> session = RaceSession::Create(o, error);
-  std::unique_ptr<Game> game = session ? Game::Boot(o, error) : nullptr;
-  if (!game) {
-    std::fprintf(stderr, "race bench: %s\n", error.c_str());
-    std::abort();
-  }
+  BenchGame bench(1);
+  RaceSession* session = bench.session.get();
+  Game* game = bench.game.get();
   // Into the race: the bot starts it from the menu.
   for (int64_t frame = 0; frame < 60 * 30; ++frame) {
     session->BeforeFrame(*game, frame);
@@ -164,9 +165,6 @@ void BM_AppendTwoSegments(benchmark::State& state) {
     scene.Destroy(b);
     game->Frame(1.0 / 60);
   }
-  game.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_AppendTwoSegments)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -174,8 +172,7 @@ SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 200,
 SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 4, "slowest_frame_ms");
 SWATHE_FIGURE("slowest frame including the restart behind the loading cover", "BM_BotRace", "ms", 0,
               "slowest_any_frame_ms");
-SWATHE_FIGURE("append an ordinary and the finish segment in one frame", "BM_AppendTwoSegments",
-              "ms");
+SWATHE_FIGURE("make an ordinary and the finish segment", "BM_AppendTwoSegments", "ms");
 SWATHE_GOAL("peak memory over 50 races", "BM_FiftyRaces", "MB", 200, "peak_mb");
 SWATHE_GOAL("memory growth per race after the first", "BM_FiftyRaces", "MB", 1,
             "growth_mb_per_race");
