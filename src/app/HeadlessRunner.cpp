@@ -7,6 +7,7 @@
 
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
+#include "platform/audio/Audio.hpp"
 
 namespace swathe {
 namespace {
@@ -22,6 +23,8 @@ constexpr int64_t kFramesPerRaceCap = 60 * 60 * 10;
 
 int RunHeadless(const Options& given) {
   Options options = given;
+  // Frames run as fast as they can: nothing to hear, and no sound card to ask for.
+  Audio::PreferSilentDevice();
   std::string error;
   std::unique_ptr<RaceSession> session = RaceSession::Create(options, error);
   if (!session) {

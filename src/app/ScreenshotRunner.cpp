@@ -11,6 +11,7 @@
 #include "app/App.hpp"
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
+#include "platform/audio/Audio.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
@@ -45,6 +46,7 @@ int RunScreenshot(const Options& options) {
                  options.screenshot.string().c_str());
     return 2;
   }
+  Audio::PreferSilentDevice();  // the frames do not run in real time
   std::string error;
   // The file is opened first so a bad path fails before any rendering.
   std::FILE* out = OpenScreenshotFile(options.screenshot, error);

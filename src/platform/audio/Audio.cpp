@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "platform/base/Log.hpp"
@@ -99,6 +100,8 @@ Mix_Chunk* SoundFor(const ClipData& clip) {
 
 // Called by AudioClips when clips are replaced or dropped.
 void ForgetDeviceSounds() { FreeSounds(); }
+
+void Audio::PreferSilentDevice() { setenv("SDL_AUDIODRIVER", "dummy", /*overwrite=*/0); }
 
 bool Audio::Open() {
   AudioState& s = State();

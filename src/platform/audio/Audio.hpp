@@ -30,6 +30,10 @@ class Audio {
  public:
   // Opens the device; true when sound is audible. Safe to call again.
   static bool Open();
+  // For runs faster than real time (headless, screenshots): the device that
+  // Open() takes is a silent one, unless SDL_AUDIODRIVER names another. The
+  // play log still records every sound. Call before the first Open().
+  static void PreferSilentDevice();
   // Stops every sound and closes the device (the clips stay loaded).
   static void Close();
   static bool isOpen();
