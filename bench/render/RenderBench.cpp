@@ -136,6 +136,31 @@ void BM_CropFieldAllMoving(benchmark::State& state) {
 }
 BENCHMARK(BM_CropFieldAllMoving)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// A race cuts a row's worth of crops most frames: the renderers that go must
+// not send every other crop to the GPU again.
+void BM_CropFieldCutting(benchmark::State& state) {
+  Log::SetStdout(false);
+  CropField field;
+  if (!field.Build(0)) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  GameObject* crops = field.scene->Find("Field");
+  size_t next = 0;
+  int frame = 0;
+  int uploads = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 15 && next < crops->childCount(); ++k)
+      crops->child(next++)->SetActive(false);
+    field.Step(++frame);
+    state.SetIterationTime(field.renderer->stats().cpuSeconds);
+    uploads = field.renderer->stats().uploads;
+    glFinish();
+  }
+  state.counters["uploads"] = uploads;
+}
+BENCHMARK(BM_CropFieldCutting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // The whole frame, drawing included, until the pixels are done.
 void BM_CropFieldFrame720p(benchmark::State& state) {
   Log::SetStdout(false);
@@ -158,6 +183,8 @@ SWATHE_GOAL("crop field draw calls", "BM_CropField", "calls", 64, "draw_calls");
 SWATHE_GOAL("renderer CPU time per frame, 15,000 crops", "BM_CropField", "ms", 1.0, "");
 SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops all moved", "BM_CropFieldAllMoving", "ms",
               0, "");
+SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops, 15 cut each frame",
+              "BM_CropFieldCutting", "ms");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0", "ms", 0,
               "");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4", "ms", 0,

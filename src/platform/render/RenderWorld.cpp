@@ -22,20 +22,20 @@ int RenderWorld::AddMesh(MeshRenderer* owner) {
   e.stamp = 0;
   e.mesh = kNoMesh;
   e.visible = false;
-  meshes.push_back(e);
-  ++meshVersion;
+  meshes.push_back(e);  // drawn from its first Refresh, which names the mesh
   return static_cast<int>(meshes.size()) - 1;
 }
 
 void RenderWorld::RemoveMesh(int index) {
   if (index < 0 || static_cast<size_t>(index) >= meshes.size()) return;
+  // The entry moved into the hole keeps its mesh's set of instances as it was.
+  TouchMesh(meshes[static_cast<size_t>(index)].mesh);
   const size_t last = meshes.size() - 1;
   if (static_cast<size_t>(index) != last) {
     meshes[static_cast<size_t>(index)] = meshes[last];
     meshes[static_cast<size_t>(index)].owner->entry_ = index;
   }
   meshes.pop_back();
-  ++meshVersion;
 }
 
 // ---- MeshRenderer ----
@@ -98,9 +98,11 @@ void MeshRenderer::Refresh() {
     static std::unordered_set<std::string> reported;
     if (reported.insert(mesh).second) Log::Error("MeshRenderer: no mesh named \"" + mesh + "\"");
   }
+  RenderWorld& world = RenderWorld::Get();
+  if (e.mesh != id) world.TouchMesh(e.mesh);
+  world.TouchMesh(id);
   e.mesh = id;
   e.stamp = 0;  // bounds depend on the mesh
-  ++RenderWorld::Get().meshVersion;
   e.instance.color[0] = color.r;
   e.instance.color[1] = color.g;
   e.instance.color[2] = color.b;

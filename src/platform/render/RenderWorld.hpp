@@ -49,9 +49,16 @@ class RenderWorld {
   static RenderWorld& Get();
 
   std::vector<MeshEntry> meshes;
-  // Grows when a mesh entry is added, removed or changes mesh or colour, so
-  // the renderer knows its uploaded instance data went stale.
-  uint64_t meshVersion = 1;
+  // Per mesh id: grows when an entry drawing that mesh comes, goes or changes
+  // colour, so a renderer copies again only the instances of those meshes
+  // (a cut crop must not send all 15,000 back to the GPU).
+  std::vector<uint64_t> meshVersions;
+  void TouchMesh(MeshId id) {
+    if (id < 0) return;
+    if (static_cast<size_t>(id) >= meshVersions.size())
+      meshVersions.resize(static_cast<size_t>(id) + 1, 0);
+    ++meshVersions[static_cast<size_t>(id)];
+  }
   std::vector<Camera*> cameras;
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;

@@ -96,7 +96,7 @@ struct Renderer::Gpu {
   std::vector<size_t> instanceCapacity;  // bytes
   std::vector<GLsizei> instanceCount;
   std::vector<uint8_t> bucketDirty;
-  uint64_t meshVersion = 0;
+  std::vector<uint64_t> meshVersions;  // the world's, as last copied
   GLuint emptyVao = 0;
   GLuint particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;
@@ -304,9 +304,11 @@ void Renderer::Draw(bool advance) {
   // ---- gather meshes ----
   // Pass one: world poses of moved objects, culling, and which meshes' drawn
   // sets changed. Pass two copies instances only for those meshes.
-  if (world.meshVersion != g.meshVersion) {
-    g.meshVersion = world.meshVersion;
-    std::fill(g.bucketDirty.begin(), g.bucketDirty.end(), 1);
+  g.meshVersions.resize(g.buckets.size(), 0);
+  for (size_t m = 0; m < g.buckets.size() && m < world.meshVersions.size(); ++m) {
+    if (world.meshVersions[m] == g.meshVersions[m]) continue;
+    g.meshVersions[m] = world.meshVersions[m];
+    g.bucketDirty[m] = 1;
   }
   bool anyDirty = false;
   for (MeshEntry& e : world.meshes) {

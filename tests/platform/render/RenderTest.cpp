@@ -168,6 +168,26 @@ TEST_F(RenderTest, InstanceDataIsSentAgainOnlyForMeshesThatChanged) {
   EXPECT_EQ(renderer->stats().meshInstances, 2);
   EXPECT_EQ(renderer->stats().uploads, 2);
   EXPECT_TRUE(Near(At(img, kRightOfCentre, 0.5f), {0, 255, 0}));
+  // Renderers that come and go (crops cut every frame) send their own mesh again, not the others.
+  GameObject* ball = scene->CreateObject("ball");
+  ball->SetActive(false);  // woken with its fields set, as a copy from a template is
+  ball->transform().SetLocalPosition({-3, 1.5f, 10});
+  MeshRenderer* second = ball->AddComponent<MeshRenderer>();
+  second->mesh = "sphere";
+  ball->SetActive(true);
+  Frame();
+  EXPECT_EQ(renderer->stats().uploads, 1);
+  EXPECT_EQ(renderer->stats().meshInstances, 3);
+  second->gameObject()->SetActive(false);
+  Frame();
+  EXPECT_EQ(renderer->stats().uploads, 1);
+  EXPECT_EQ(renderer->stats().meshInstances, 2);
+  scene->Destroy(box->gameObject());
+  Frame();  // the removal lands at the end of this frame
+  img = Shot();
+  EXPECT_EQ(renderer->stats().uploads, 0);  // the box's set is empty: nothing to send
+  EXPECT_EQ(renderer->stats().meshInstances, 1);
+  EXPECT_FALSE(Near(At(img, kRightOfCentre, 0.5f), {0, 255, 0}));
 }
 
 struct BatchCase {
