@@ -31,6 +31,10 @@ struct Options {
   std::filesystem::path report;      // --report FILE
   int width = 1280;
   int height = 720;
+
+  // Frames to run: --frames N, or --seconds S at 60 frames per second, or
+  // `otherwise` when neither was given.
+  int64_t FrameLimit(int64_t otherwise) const;
 };
 
 // Parses argv. On a bad flag or value returns false and fills `error`.

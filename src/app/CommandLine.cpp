@@ -33,8 +33,8 @@ std::string UsageText() {
          "With no options, opens the game in a window.\n"
          "\n"
          "  --headless            run without a window; the log goes to stdout\n"
-         "  --frames N            stop after N frames (headless or screenshot)\n"
-         "  --seconds S           stop after S seconds at 60 frames per second (headless)\n"
+         "  --frames N            stop after N frames\n"
+         "  --seconds S           stop after S seconds at 60 frames per second\n"
          "  --screenshot FILE     render frames offscreen and write FILE (PNG)\n"
          "  --seed N              seed of the random source (default 0)\n"
          "  --data-dir DIR        where progress and the log are kept\n"
@@ -50,6 +50,12 @@ std::string UsageText() {
 }
 
 std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n"; }
+
+int64_t Options::FrameLimit(int64_t otherwise) const {
+  if (frames > 0) return frames;
+  if (seconds > 0) return static_cast<int64_t>(std::ceil(seconds * 60.0 - 1e-9));
+  return otherwise;
+}
 
 bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error) {
   Options o;

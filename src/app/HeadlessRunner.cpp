@@ -1,7 +1,6 @@
 // The headless runner: the launch scene without a window, every frame exactly
 // 1/60 s of real time, nothing sleeps; the log goes to stdout.
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -38,9 +37,8 @@ int RunHeadless(const Options& given) {
   }
   constexpr double kFrame = 1.0 / 60.0;
   const bool playing = options.autoplay || !options.replay.empty();
-  int64_t frames = playing ? kFramesPerRaceCap * std::max(1, options.races) : 600;
-  if (options.frames > 0) frames = options.frames;
-  if (options.seconds > 0) frames = static_cast<int64_t>(std::ceil(options.seconds * 60.0 - 1e-9));
+  const int64_t frames =
+      options.FrameLimit(playing ? kFramesPerRaceCap * std::max(1, options.races) : 600);
   g_stop = false;
   auto oldInt = std::signal(SIGINT, OnSignal);
   auto oldTerm = std::signal(SIGTERM, OnSignal);

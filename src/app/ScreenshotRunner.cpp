@@ -4,7 +4,6 @@
 // software GL. Depends on SDL2 and the render module.
 #include <SDL2/SDL.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,9 +103,7 @@ int RunScreenshot(const Options& options) {
     return fail("the renderer could not start (see the log)");
   }
 
-  int64_t frames = kDefaultFrames;
-  if (options.frames > 0) frames = options.frames;
-  if (options.seconds > 0) frames = static_cast<int64_t>(std::ceil(options.seconds * 60.0 - 1e-9));
+  const int64_t frames = options.FrameLimit(kDefaultFrames);
   for (int64_t i = 0; i < frames; ++i) {
     session->BeforeFrame(*game, i);
     game->Frame(1.0 / 60.0);

@@ -91,7 +91,7 @@ int RunWindowed(const Options& options) {
   using Clock = std::chrono::steady_clock;
   bool running = true;
   bool paused = false;
-  int64_t framesLeft = options.frames > 0 ? options.frames : -1;
+  int64_t framesLeft = options.FrameLimit(-1);
   bool resumed = false;
   auto setPaused = [&](bool on) {
     if (on == paused) return;

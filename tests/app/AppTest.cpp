@@ -56,6 +56,26 @@ TEST(CommandLine, FlagsAndBadValues) {
   EXPECT_EQ(o.screenshot, "out.png");
 }
 
+TEST(CommandLine, FramesAndSecondsLimitEveryMode) {
+  struct Case {
+    std::vector<const char*> args;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {{"swathe"}, -1},  // the window runs until it is closed
+      {{"swathe", "--frames", "7"}, 7},
+      {{"swathe", "--seconds", "2.5"}, 150},
+      {{"swathe", "--headless", "--seconds", "0.01"}, 1},  // a part of a frame is a frame
+      {{"swathe", "--screenshot", "a.png", "--seconds", "1"}, 60},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), o, error)) << error;
+    EXPECT_EQ(o.FrameLimit(-1), c.frames) << c.args.back();
+  }
+}
+
 class BootTest : public ::testing::Test {
  protected:
   void WriteScene(const std::string& text) {
