@@ -73,6 +73,14 @@ struct CropField {
     return true;
   }
 
+  // Builds the field, or marks the benchmark skipped when there is no GL.
+  bool BuildOrSkip(benchmark::State& state, int samples = 0) {
+    Log::SetStdout(false);
+    if (Build(samples)) return true;
+    state.SkipWithError("no GL context");
+    return false;
+  }
+
   void Step(int frame) {
     // Down the track, a little each frame: everything stays in view.
     camera->transform().SetLocalPosition({0, 12, -15 + 0.01f * static_cast<float>(frame % 200)});
@@ -86,12 +94,8 @@ struct CropField {
 };
 
 void BM_CropField(benchmark::State& state) {
-  Log::SetStdout(false);
   CropField field;
-  if (!field.Build(0)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!field.BuildOrSkip(state)) return;
   int frame = 0;
   for (auto _ : state) {
     field.Step(++frame);
@@ -112,12 +116,8 @@ BENCHMARK(BM_CropField)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 // is recomputed and every instance sent again. Moving them is the game's
 // work and is not counted.
 void BM_CropFieldAllMoving(benchmark::State& state) {
-  Log::SetStdout(false);
   CropField field;
-  if (!field.Build(0)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!field.BuildOrSkip(state)) return;
   GameObject* crops = field.scene->Find("Field");
   int frame = 0;
   for (auto _ : state) {
@@ -139,12 +139,8 @@ BENCHMARK(BM_CropFieldAllMoving)->UseManualTime()->Unit(benchmark::kMillisecond)
 // A race cuts a row's worth of crops most frames: the renderers that go must
 // not send every other crop to the GPU again.
 void BM_CropFieldCutting(benchmark::State& state) {
-  Log::SetStdout(false);
   CropField field;
-  if (!field.Build(0)) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!field.BuildOrSkip(state)) return;
   GameObject* crops = field.scene->Find("Field");
   size_t next = 0;
   int frame = 0;
@@ -163,12 +159,8 @@ BENCHMARK(BM_CropFieldCutting)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 // The whole frame, drawing included, until the pixels are done.
 void BM_CropFieldFrame720p(benchmark::State& state) {
-  Log::SetStdout(false);
   CropField field;
-  if (!field.Build(static_cast<int>(state.range(0)))) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!field.BuildOrSkip(state, static_cast<int>(state.range(0)))) return;
   int frame = 0;
   for (auto _ : state) {
     field.Step(++frame);
