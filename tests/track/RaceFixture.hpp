@@ -51,6 +51,18 @@ inline std::string SegmentJson(const std::string& extra, bool finish, int rows =
   return j;
 }
 
+// The streamer over the fixture's segments, and the camera rig: the last
+// objects of every fixture scene.
+inline constexpr const char* kTrackAndCamera = R"(
+        {"name": "Planes", "components": [{"type": "PlaneManager", "planeAnchor": "Track",
+           "planeItem": ["SegA", "SegB", "SegC"], "planeFinishPrefab": "SegFinish"}]},
+        {"name": "Track"},
+        {"name": "Rig", "components": [{"type": "CameraManager", "mCamera": "Main Camera",
+           "gameCameraTrans": "Rig/View", "gameCameraTransInGame": "Rig/Race", "gameCameraFieldView": 55}],
+         "children": [{"name": "View", "position": [0, 3, -26], "rotation": [15, 0, 0]},
+                      {"name": "Race", "rotation": [25, 0, 0]}]},
+        {"name": "Main Camera", "components": [{"type": "Camera"}]})";
+
 class RaceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,15 +124,7 @@ class RaceFixture : public ::testing::Test {
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
         {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["Car"],
            "cutterDatas": [{"id": "001", "unlocked": true}]}]},
-        {"name": "Planes", "components": [{"type": "PlaneManager", "planeAnchor": "Track",
-           "planeItem": ["SegA", "SegB", "SegC"], "planeFinishPrefab": "SegFinish"}]},
-        {"name": "Track"},
-        {"name": "Rig", "components": [{"type": "CameraManager", "mCamera": "Main Camera",
-           "gameCameraTrans": "Rig/View", "gameCameraTransInGame": "Rig/Race", "gameCameraFieldView": 55}],
-         "children": [{"name": "View", "position": [0, 3, -26], "rotation": [15, 0, 0]},
-                      {"name": "Race", "rotation": [25, 0, 0]}]},
-        {"name": "Main Camera", "components": [{"type": "Camera"}]})" +
-                             extraObjects + "]}";
+        )" + std::string(kTrackAndCamera) + extraObjects + "]}";
     auto err = lib.SetSceneText(json, "scene.json");
     if (!err) err = lib.Link();
     ASSERT_FALSE(err) << err->ToString();

@@ -91,15 +91,7 @@ class ScreensFixture : public RaceFixture {
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
         {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["UICar"],
            "bloodUIPrefab": "BloodUI", "cutterDatas": [{"id": "001", "unlocked": true}]}]},
-        {"name": "Planes", "components": [{"type": "PlaneManager", "planeAnchor": "Track",
-           "planeItem": ["SegA", "SegB", "SegC"], "planeFinishPrefab": "SegFinish"}]},
-        {"name": "Track"},
-        {"name": "Rig", "components": [{"type": "CameraManager", "mCamera": "Main Camera",
-           "gameCameraTrans": "Rig/View", "gameCameraTransInGame": "Rig/Race", "gameCameraFieldView": 55}],
-         "children": [{"name": "View", "position": [0, 3, -26], "rotation": [15, 0, 0]},
-                      {"name": "Race", "rotation": [25, 0, 0]}]},
-        {"name": "Main Camera", "components": [{"type": "Camera"}]})" +
-                             extraObjects + "]}";
+        )" + std::string(kTrackAndCamera) + extraObjects + "]}";
     auto err = lib.SetSceneText(json, Assets() + "/ui_test_scene.json");
     if (!err) err = lib.Link();
     if (!err) err = CheckButtonHandlers(lib);
