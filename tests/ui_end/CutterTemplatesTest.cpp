@@ -1,56 +1,69 @@
 // Every cutter's vehicle template is the player's vehicle in other colours, so
 // a cutter chosen in the collection changes how the vehicle looks and nothing
-// else (nameplate, trails, physics). PlayerCutter_NNN.json are copies of
-// PlayerCutter.json with their mesh colours changed: when the base changes,
-// the copies must be made again from it.
+// else (nameplate, trails, physics). PlayerCutter_NNN.json say so themselves:
+// each is a copy of PlayerCutter.json with its colours replaced.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <string>
+#include <vector>
 
+#include "app/App.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/store/Store.hpp"
+#include "support/TempDir.hpp"
+
+namespace swathe {
 namespace {
 
-using nlohmann::json;
-
-json Read(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return json::parse(in);
+std::vector<std::string> MeshColours(const TemplateDef& def) {
+  std::vector<std::string> out;
+  for (const ObjectDef& o : def.objects)
+    for (const auto& p : o.prototypes)
+      if (auto* m = dynamic_cast<const MeshRenderer*>(p.get()))
+        out.push_back(std::to_string(m->color.r) + "," + std::to_string(m->color.g) + "," +
+                      std::to_string(m->color.b));
+  return out;
 }
 
-// The template with every mesh colour taken out; the colours are collected.
-json WithoutColours(json node, std::set<std::string>& colours) {
-  if (node.contains("components")) {
-    for (json& c : node["components"]) {
-      if (c.value("type", "") == "MeshRenderer" && c.contains("color")) {
-        colours.insert(c["color"].get<std::string>());
-        c.erase("color");
-      }
-    }
-  }
-  if (node.contains("children")) {
-    for (json& ch : node["children"]) ch = WithoutColours(ch, colours);
-  }
-  return node;
-}
+TEST(CutterTemplates, AreThePlayersVehicleInOtherColours) {
+  test::TempDir data;
+  Options o;
+  o.mode = RunMode::Headless;
+  o.dataDir = data.path();
+  o.assetsDir = SWATHE_TEST_ASSETS;
+  std::string error;
+  std::unique_ptr<Game> game = Game::Boot(o, error);
+  ASSERT_TRUE(game) << error;
+  const TemplateDef* base = TemplateLibrary::Main().Find("PlayerCutter");
+  ASSERT_NE(base, nullptr);
+  const std::vector<std::string> baseColours = MeshColours(*base);
 
-TEST(CutterTemplates, DifferFromThePlayersVehicleOnlyInColour) {
   const std::filesystem::path dir = std::filesystem::path(SWATHE_TEST_ASSETS) / "templates/race";
-  std::set<std::string> baseColours;
-  const json base = WithoutColours(Read(dir / "PlayerCutter.json"), baseColours);
   int copies = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().stem().string();
     if (name.rfind("PlayerCutter_", 0) != 0) continue;
     ++copies;
-    std::set<std::string> colours;
-    const json copy = WithoutColours(Read(e.path()), colours);
-    EXPECT_EQ(copy, base) << name << " must be PlayerCutter.json with other mesh colours";
+    std::ifstream in(e.path());
+    const nlohmann::json file = nlohmann::json::parse(in);
+    EXPECT_EQ(file.value("copyOf", ""), "PlayerCutter")
+        << name << " must be a copy of PlayerCutter";
+    const TemplateDef* def = TemplateLibrary::Main().Find(name);
+    ASSERT_NE(def, nullptr) << name;
+    ASSERT_EQ(def->objects.size(), base->objects.size()) << name;
+    for (size_t i = 0; i < def->objects.size(); ++i)
+      EXPECT_EQ(def->objects[i].name, base->objects[i].name) << name;
+    const std::vector<std::string> colours = MeshColours(*def);
+    EXPECT_EQ(colours.size(), baseColours.size()) << name;
     EXPECT_NE(colours, baseColours) << name << " looks the same as the first cutter";
   }
   EXPECT_GE(copies, 7);
+  game.reset();
+  Store::SetMain(nullptr);
 }
 
 }  // namespace
+}  // namespace swathe

@@ -41,6 +41,17 @@ struct TemplateLibrary::Pending {
   const AssetKind* asset = nullptr;
 };
 
+struct TemplateLibrary::Json {
+  const json& value;
+};
+
+struct TemplateLibrary::PendingCopy {
+  std::string name;
+  std::string file;
+  std::string base;
+  std::map<std::string, std::string> replace;
+};
+
 namespace {
 
 struct Fail {
@@ -660,6 +671,8 @@ TemplateLibrary::~TemplateLibrary() = default;
 
 void TemplateLibrary::Clear() {
   pending_.clear();
+  copies_.clear();
+  sources_.clear();
   scene_.reset();
   templates_.clear();
   layers_.clear();
@@ -681,18 +694,113 @@ std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std:
     return LoadError{file, "", "a template named \"" + name + "\" already exists (" +
                                    templates_[name]->file + ")"};
   }
+  for (const auto& c : copies_) {
+    if (c->name == name)
+      return LoadError{file, "",
+                       "a template named \"" + name + "\" already exists (" + c->file + ")"};
+  }
+  if (j->is_object() && j->contains("copyOf")) {
+    auto copy = std::make_unique<PendingCopy>();
+    copy->name = name;
+    copy->file = file;
+    for (auto it = j->begin(); it != j->end(); ++it) {
+      if (it.key() != "copyOf" && it.key() != "replace")
+        return LoadError{file, "/" + it.key(),
+                         "a copy holds just \"copyOf\" and \"replace\", not \"" + it.key() + "\""};
+    }
+    const json& of = j->at("copyOf");
+    if (!of.is_string() || of.get<std::string>().empty())
+      return LoadError{file, "/copyOf", "expected the name of the template to copy"};
+    copy->base = of.get<std::string>();
+    if (j->contains("replace")) {
+      const json& r = j->at("replace");
+      if (!r.is_object()) return LoadError{file, "/replace", "expected an object of texts"};
+      for (auto it = r.begin(); it != r.end(); ++it) {
+        if (!it.value().is_string())
+          return LoadError{file, "/replace/" + it.key(), "expected the text to put in its place"};
+        copy->replace[it.key()] = it.value().get<std::string>();
+      }
+    }
+    copies_.push_back(std::move(copy));
+    return std::nullopt;
+  }
+  sources_[name] = std::string(text);
+  return ParseTemplate(name, Json{*j}, file);
+}
+
+std::optional<LoadError> TemplateLibrary::ParseTemplate(const std::string& name, const Json& source,
+                                                        const std::string& file) {
+  const json& j = source.value;
   auto def = std::make_unique<TemplateDef>();
   def->name = name;
   def->file = file;
   try {
     Parser parser(*this, pending_, *def, false);
-    parser.ParseObject(*j, "", -1, Vec3(0), name);
+    parser.ParseObject(j, "", -1, Vec3(0), name);
     parser.ParseComponents();
   } catch (const Fail& f) {
     return f.error;
   }
   templates_[name] = std::move(def);
   return std::nullopt;
+}
+
+namespace {
+
+// Swaps every text value found in `replace`, each looked up once, and counts
+// how often each key was used.
+void ReplaceTexts(json& node, const std::map<std::string, std::string>& replace,
+                  std::map<std::string, int>& used) {
+  if (node.is_string()) {
+    auto it = replace.find(node.get<std::string>());
+    if (it != replace.end()) {
+      ++used[it->first];
+      node = it->second;
+    }
+  } else if (node.is_array() || node.is_object()) {
+    for (json& child : node) ReplaceTexts(child, replace, used);
+  }
+}
+
+}  // namespace
+
+std::optional<LoadError> TemplateLibrary::MakeCopies() {
+  // A copy can copy a copy: make the ones whose template is there, until none is left.
+  bool progress = true;
+  while (!copies_.empty() && progress) {
+    progress = false;
+    for (size_t i = 0; i < copies_.size();) {
+      const PendingCopy& c = *copies_[i];
+      auto src = sources_.find(c.base);
+      if (src == sources_.end()) {
+        ++i;
+        continue;
+      }
+      json j = json::parse(src->second);
+      std::map<std::string, int> used;
+      ReplaceTexts(j, c.replace, used);
+      for (const auto& [from, to] : c.replace) {
+        if (!used.count(from))
+          return LoadError{c.file, "/replace/" + from,
+                           "the template \"" + c.base + "\" holds no value \"" + from + "\""};
+      }
+      const std::string text = j.dump();
+      if (auto err = ParseTemplate(c.name, Json{j}, c.file + " (a copy of " + c.base + ")"))
+        return err;
+      sources_[c.name] = text;
+      copies_.erase(copies_.begin() + static_cast<long>(i));
+      progress = true;
+    }
+  }
+  if (copies_.empty()) return std::nullopt;
+  const PendingCopy& c = *copies_.front();
+  for (const auto& other : copies_) {
+    if (other->name == c.base)
+      return LoadError{c.file, "/copyOf",
+                       "\"" + c.name + "\" and \"" + c.base +
+                           "\" are copies of each other, in a circle"};
+  }
+  return LoadError{c.file, "/copyOf", "no template named \"" + c.base + "\" to copy"};
 }
 
 std::optional<LoadError> TemplateLibrary::AddTemplateFile(const std::filesystem::path& path) {
@@ -775,6 +883,7 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
 }
 
 std::optional<LoadError> TemplateLibrary::Link() {
+  if (auto err = MakeCopies()) return err;
   for (const auto& p : pending_) {
     if (p->kind == Pending::kNested) {
       const TemplateDef* t = Find(p->name);

@@ -105,6 +105,11 @@ class TemplateLibrary {
 
   // Parses one template from JSON text. Errors come back from Link() too, so a
   // caller can add many and check once.
+  // A template may also be another one with some values swapped:
+  //   {"copyOf": "PlayerCutter", "replace": {"#ff6a00": "#2fbf4f", "#2f80ff": "#1f6f3a"}}
+  // is PlayerCutter with every text value equal to a key of "replace" changed
+  // to its value, all at once (so two values can trade places). Copies are
+  // made at Link(), so a copy may come before the template it copies.
   std::optional<LoadError> AddTemplateText(std::string name, std::string_view json, std::string file);
   std::optional<LoadError> AddTemplateFile(const std::filesystem::path& path);
   // Parses a scene: { "settings": {...}, "include": ["scene/screens.json"], "objects": [ ... ] }.
@@ -129,13 +134,22 @@ class TemplateLibrary {
   static TemplateLibrary& Main();
 
   struct Pending;
+  struct PendingCopy;
 
  private:
+  struct Json;  // parsed JSON text, defined where it is read
+  std::optional<LoadError> ParseTemplate(const std::string& name, const Json& source,
+                                         const std::string& file);
+  std::optional<LoadError> MakeCopies();
+
   std::vector<std::string> layers_;
   std::map<std::string, std::unique_ptr<TemplateDef>, std::less<>> templates_;
   std::unique_ptr<TemplateDef> scene_;
   SceneSettings settings_;
   std::vector<std::unique_ptr<Pending>> pending_;
+  std::vector<std::unique_ptr<PendingCopy>> copies_;
+  // Each template's JSON text, for copies of it.
+  std::map<std::string, std::string, std::less<>> sources_;
   bool settingsSeen_ = false;
 };
 

@@ -244,6 +244,82 @@ TEST_F(TemplateTest, LoadErrorsNameTheFileAndThePlace) {
   }
 }
 
+TEST_F(TemplateTest, ACopySwapsValuesAllAtOnceAndMayComeFirst) {
+  // A copy of a copy, added before the copy it copies, which comes before its original.
+  ASSERT_FALSE(lib.AddTemplateText(
+      "Pink", R"({"copyOf": "Blue", "replace": {"#0000ffff": "#ff80c0ff"}})", "pink.json"));
+  ASSERT_FALSE(lib.AddTemplateText("Blue", R"({"copyOf": "Red",
+      "replace": {"#ff0000ff": "#0000ffff", "front": "back", "back": "front"}})", "blue.json"));
+  ASSERT_FALSE(lib.AddTemplateText("Red", R"({"name": "Car",
+      "components": [{"type": "Sample", "color": "#ff0000ff", "text": "front", "node": "Body"}],
+      "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "back"}]}]})",
+                                   "red.json"));
+  ASSERT_FALSE(lib.Link());
+  struct Look {
+    const char* name;
+    Color color;
+    const char* text;
+    const char* label;
+  };
+  const Look looks[] = {{"Red", {1, 0, 0, 1}, "front", "back"},
+                        {"Blue", {0, 0, 1, 1}, "back", "front"},  // the two texts trade places
+                        {"Pink", {1, 128 / 255.0f, 192 / 255.0f, 1}, "back", "front"}};
+  for (const Look& l : looks) {
+    ASSERT_NE(lib.Find(l.name), nullptr) << l.name;
+    GameObject* g = scene.Instantiate(*lib.Find(l.name));
+    EXPECT_EQ(g->name(), "Car") << l.name;  // the root keeps the original's name
+    auto* s = g->GetComponent<Sample>();
+    EXPECT_NEAR(s->color.g, l.color.g, 1e-6) << l.name;
+    EXPECT_NEAR(s->color.b, l.color.b, 1e-6) << l.name;
+    EXPECT_EQ(s->text, l.text) << l.name;
+    EXPECT_EQ(s->node.Get(), g->FindChild("Body")) << l.name;
+    EXPECT_EQ(g->FindChild("Body")->GetComponent<test::Recorder>()->label, l.label) << l.name;
+  }
+}
+
+TEST_F(TemplateTest, BadCopiesAreErrorsThatNameTheCopy) {
+  const char* kBase = R"({"components": [{"type": "Sample", "text": "a"}]})";
+  struct CopyCase {
+    const char* label;
+    const char* json;
+    const char* where;
+    const char* message;
+  };
+  const CopyCase cases[] = {
+      {"no such original", R"({"copyOf": "Ghost"})", "/copyOf",
+       "no template named \"Ghost\" to copy"},
+      {"a value the original lacks", R"({"copyOf": "Base", "replace": {"z": "y"}})", "/replace/z",
+       "holds no value \"z\""},
+      {"not a text to put in", R"({"copyOf": "Base", "replace": {"a": 3}})", "/replace/a",
+       "expected the text"},
+      {"more than a copy", R"({"copyOf": "Base", "components": []})", "/components",
+       "just \"copyOf\" and \"replace\""},
+      {"a copy of itself", R"({"copyOf": "Copy"})", "/copyOf", "copies of each other"},
+      {"a value the original cannot take", R"({"copyOf": "Base", "replace": {"Sample": "Nope"}})",
+       "/components/0/type", "unknown component \"Nope\""},
+  };
+  for (const CopyCase& c : cases) {
+    TemplateLibrary l;
+    ASSERT_FALSE(l.AddTemplateText("Base", kBase, "base.json"));
+    std::optional<LoadError> err = l.AddTemplateText("Copy", c.json, "copy.json");
+    if (!err) err = l.Link();
+    ASSERT_TRUE(err) << c.label;
+    EXPECT_EQ(err->file.rfind("copy.json", 0), 0u) << c.label << ": " << err->file;
+    EXPECT_EQ(err->where, c.where) << c.label;
+    EXPECT_NE(err->message.find(c.message), std::string::npos) << c.label << ": " << err->message;
+  }
+  // Two copies of each other, and a name taken twice.
+  TemplateLibrary l;
+  ASSERT_FALSE(l.AddTemplateText("A", R"({"copyOf": "B"})", "a.json"));
+  ASSERT_FALSE(l.AddTemplateText("B", R"({"copyOf": "A"})", "b.json"));
+  std::optional<LoadError> err = l.Link();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("in a circle"), std::string::npos) << err->message;
+  err = l.AddTemplateText("A", kBase, "again.json");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("already exists (a.json)"), std::string::npos) << err->message;
+}
+
 TEST_F(TemplateTest, BrokenJsonAndSelfNestingAreErrors) {
   TemplateLibrary l;
   auto err = l.AddTemplateText("T", "{\"name\": ", "t.json");
