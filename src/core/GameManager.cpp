@@ -90,6 +90,8 @@ void GameManager::ObjectPoolerLoadSuccess() {
 void GameManager::GameReset() {
   mGameState = E_GameState::ReadyGame;
   lastResult_ = -1;
+  raceEnding_ = false;
+  ++raceSerial_;
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
   SetLevelScore(0);
@@ -145,6 +147,8 @@ void GameManager::SwitchPlayer() {
 void GameManager::StartNewGame() {
   if (GamePanel* p = gamePanel.Get()) p->Show(false);
   mGameState = E_GameState::RunGame;
+  raceEnding_ = false;
+  ++raceSerial_;
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
   SetLevelScore(0);
@@ -152,11 +156,19 @@ void GameManager::StartNewGame() {
 }
 
 void GameManager::GamePreOver(bool success) {
+  if (raceEnding_) return;
+  raceEnding_ = true;
   mGameState = E_GameState::OverGame;
-  DelayActoin(0.8f, [this, success] { GameOver(success); });
+  // A reset (or a new start) inside the 0.8 s makes this end stale: the menu
+  // must not get an end panel of a race that is gone.
+  const unsigned serial = raceSerial_;
+  DelayActoin(0.8f, [this, success, serial] {
+    if (serial == raceSerial_) GameOver(success);
+  });
 }
 
 void GameManager::GameOver(bool success) {
+  if (lastResult_ >= 0) return;
   if (GamePanel* p = gamePanel.Get()) p->Hide(false);
   if (EndPanel* p = endPanel.Get()) p->Show(success, false);
   // The bot and the race reports read the result from here.

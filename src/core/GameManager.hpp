@@ -50,9 +50,14 @@ class GameManager : public TrovelGameManager {
   int mLevelScore() const { return _score; }
   void SetLevelScore(int value);
 
-  void GameReset();  // also forgets lastResult
+  void GameReset();  // also forgets lastResult and cancels a pending GameOver
   void StartNewGame();
+  // A race ends once: the first call after a reset or a start decides the
+  // result; later calls (a second finish line, a fence the vehicle rolls into
+  // behind the end panel) change nothing.
   void GamePreOver(bool success);
+  // Shows the end panel once per race; a second call before the next reset
+  // does nothing, so the level rules are applied once.
   void GameOver(bool success);
   void SwitchPlayer();
   void InitWorld();
@@ -76,6 +81,9 @@ class GameManager : public TrovelGameManager {
   float MinTimeToAllowNewVibrate = 0.075f;
   double TimeLastVibrateFinished = 0;
   int lastResult_ = -1;
+  bool raceEnding_ = false;  // GamePreOver has decided this race
+  // Counts resets and starts; a GameOver scheduled in an earlier one is stale.
+  unsigned raceSerial_ = 0;
 };
 
 }  // namespace swathe

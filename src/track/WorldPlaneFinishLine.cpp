@@ -15,7 +15,9 @@ void WorldPlaneFinishLine::OnTriggerEnter(Collider& other) {
   isTrigger = true;
   if (SoundManager* sm = SoundManager::Instance) sm->PlayOneShotSound(sm->levelFinish, 1);
   GameManager* gm = GameManager::Instance;
-  if (gm) {
+  // After the race has ended the vehicle may roll on behind the end panel:
+  // a line it crosses then counts nothing.
+  if (gm && gm->mGameState == E_GameState::RunGame) {
     if (isLevelFinish) {
       gm->GamePreOver(true);
     } else {

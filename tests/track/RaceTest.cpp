@@ -6,6 +6,7 @@
 #include "track/RaceFixture.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
+#include "ui/EndPanel.hpp"
 #include "vehicles/TouchEvent.hpp"
 
 namespace swathe {
@@ -96,6 +97,63 @@ TEST_F(RaceTest, FinishLineWinsOnceAndTheEndFollows) {
   gm().GameReset();
   EXPECT_EQ(gm().mGameState, E_GameState::ReadyGame);
   EXPECT_EQ(gm().lastResult(), -1);
+}
+
+// After a win the vehicle rolls on behind the end panel; the lines it crosses
+// then (another finish, a checkpoint) and any later end call change nothing.
+TEST_F(RaceTest, ARaceEndsOnceWhateverTheVehicleMeetsAfterwards) {
+  extra = R"(, {"name": "Finish", "position": [0, 0, -10], "template": "Line"},
+               {"name": "Finish2", "position": [0, -1, 5], "template": "Line"},
+               {"name": "Check", "position": [0, -3, 20], "template": "Line"},
+               {"name": "End", "components": [{"type": "EndPanel"}]})";
+  StartRace();
+  gm().endPanel = scene->Find("End")->GetComponent<EndPanel>();
+  gm().endPanel->Hide(false);
+  for (const char* line : {"Finish", "Finish2"})
+    scene->Find(line)->GetComponent<WorldPlaneFinishLine>()->isLevelFinish = true;
+  RunUntilOver(3);
+  ASSERT_EQ(gm().mGameState, E_GameState::OverGame);
+  const int score = gm().mLevelScore();
+  Frames(60 * 4);  // through the second finish line and the checkpoint
+  ASSERT_TRUE(scene->Find("Check")->GetComponent<WorldPlaneFinishLine>()->isTrigger);
+  ASSERT_TRUE(scene->Find("Finish2")->GetComponent<WorldPlaneFinishLine>()->isTrigger);
+  gm().GamePreOver(false);  // a late loss
+  Frames(60);
+  EXPECT_EQ(gm().lastResult(), 1);
+  EXPECT_EQ(gm().mLevelCheckNum(), 0);
+  EXPECT_EQ(gm().mLevelScore(), score);
+  // One win from a fresh store: level 2, the race's score once.
+  EXPECT_EQ(DataManager::PlayerLevel(), 2);
+  EXPECT_EQ(DataManager::PlayerCheckPoint(), 0);
+  EXPECT_EQ(DataManager::PlayerScore(), score);
+  // A second GameOver (the panel already shows this race) applies nothing either.
+  gm().GameOver(true);
+  EXPECT_EQ(DataManager::PlayerLevel(), 2);
+  EXPECT_EQ(DataManager::PlayerScore(), score);
+}
+
+// Continue pressed inside the 0.8 s between the end and the panel: the ended
+// race's panel never opens over the menu.
+TEST_F(RaceTest, AResetCancelsAPendingGameOver) {
+  extra = R"(, {"name": "End", "components": [{"type": "EndPanel"}]})";
+  StartRace();
+  EndPanel* end = scene->Find("End")->GetComponent<EndPanel>();
+  gm().endPanel = end;
+  end->Hide(false);
+  gm().GamePreOver(true);
+  Frames(30);
+  gm().GameReset();
+  Frames(60);
+  EXPECT_EQ(gm().lastResult(), -1);
+  EXPECT_FALSE(end->gameObject()->activeSelf());
+  EXPECT_EQ(DataManager::PlayerLevel(), 1);
+  // The next race ends by its own first call.
+  gm().StartNewGame();
+  gm().GamePreOver(false);
+  gm().GamePreOver(true);
+  Frames(60);
+  EXPECT_EQ(gm().lastResult(), 0);
+  EXPECT_TRUE(end->gameObject()->activeSelf());
 }
 
 TEST_F(RaceTest, CheckpointLineRestartsTheCutCounter) {
