@@ -1,9 +1,8 @@
-#include "platform/scene/Template.hpp"
+// Reading one template or scene file (see TemplateReader.hpp).
+#include "platform/scene/TemplateReader.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -12,45 +11,6 @@
 namespace swathe {
 
 using json = nlohmann::json;
-
-std::string LoadError::ToString() const {
-  std::string out = file;
-  if (!where.empty()) out += ": at " + where;
-  return out + ": " + message;
-}
-
-size_t TemplateDef::RootChildCount() const {
-  const TemplateDef* d = this;
-  while (d->objects.at(0).nested) d = d->objects[0].nested;
-  return d->objects[0].childCount;
-}
-
-// Checks that can only run once every template is known.
-struct TemplateLibrary::Pending {
-  enum Kind { kTemplateName, kNested, kRefTarget, kAsset } kind;
-  std::string file;
-  std::string where;
-  // kTemplateName
-  TemplateRefBase* ref = nullptr;
-  std::string name;
-  const RefType* type = nullptr;
-  // kNested and kRefTarget
-  TemplateDef* def = nullptr;
-  size_t objectIndex = 0;
-  // kAsset
-  const AssetKind* asset = nullptr;
-};
-
-struct TemplateLibrary::Json {
-  const json& value;
-};
-
-struct TemplateLibrary::PendingCopy {
-  std::string name;
-  std::string file;
-  std::string base;
-  std::map<std::string, std::string> replace;
-};
 
 namespace {
 
@@ -76,15 +36,23 @@ class LocalRefFinder final : public FieldWalker {
 
 std::string Describe(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a text";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a text";
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::object:
+      return "an object";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "a value";
+    case json::value_t::number_unsigned:
+      return "an integer";
+    case json::value_t::number_float:
+      return "a number";
+    default:
+      return "a value";
   }
 }
 
@@ -138,10 +106,14 @@ bool ParseHexColor(const std::string& s, Color& c) {
     for (size_t k = i; k < i + 2; ++k) {
       const char ch = s[k];
       v <<= 4;
-      if (ch >= '0' && ch <= '9') v |= static_cast<unsigned>(ch - '0');
-      else if (ch >= 'a' && ch <= 'f') v |= static_cast<unsigned>(ch - 'a' + 10);
-      else if (ch >= 'A' && ch <= 'F') v |= static_cast<unsigned>(ch - 'A' + 10);
-      else return false;
+      if (ch >= '0' && ch <= '9')
+        v |= static_cast<unsigned>(ch - '0');
+      else if (ch >= 'a' && ch <= 'f')
+        v |= static_cast<unsigned>(ch - 'a' + 10);
+      else if (ch >= 'A' && ch <= 'F')
+        v |= static_cast<unsigned>(ch - 'A' + 10);
+      else
+        return false;
     }
     out = static_cast<float>(v) / 255.0f;
     return true;
@@ -219,7 +191,8 @@ class JsonFieldReader final : public FieldVisitor {
   void Field(const char* name, Color& v) override {
     if (const json* j = Lookup(name)) {
       if (j->is_string()) {
-        if (!ParseHexColor(j->get<std::string>(), v)) Fail(name, "expected a colour like \"#ff8800\"");
+        if (!ParseHexColor(j->get<std::string>(), v))
+          Fail(name, "expected a colour like \"#ff8800\"");
         return;
       }
       float a[4] = {1, 1, 1, 1};
@@ -287,9 +260,7 @@ class JsonFieldReader final : public FieldVisitor {
     used_.insert(name);
     return &*it;
   }
-  std::string Where(const char* name) const {
-    return elementMode_ ? where_ : where_ + "/" + name;
-  }
+  std::string Where(const char* name) const { return elementMode_ ? where_ : where_ + "/" + name; }
   const std::string& File() const;
   [[noreturn]] void Fail(const char* name, const std::string& msg) const {
     Throw(File(), Where(name), msg);
@@ -349,9 +320,9 @@ class Parser {
   void ParseObject(const json& j, const std::string& where, int parent, const Vec3& offset,
                    const std::string& defaultName) {
     if (!j.is_object()) Throw(file(), where, "expected an object entry, found " + Describe(j));
-    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position",
-                                               "rotation", "scale", "components", "children",
-                                               "template", "repeat"};
+    static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
+                                               "position", "rotation", "scale", "components",
+                                               "children", "template", "repeat"};
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!keys.count(it.key()))
         Throw(file(), where + "/" + it.key(), "unknown key \"" + it.key() + "\"");
@@ -415,7 +386,8 @@ class Parser {
     }
     if (j.contains("active")) {
       if (!j.at("active").is_boolean())
-        Throw(file(), where + "/active", "expected true or false, found " + Describe(j.at("active")));
+        Throw(file(), where + "/active",
+              "expected true or false, found " + Describe(j.at("active")));
       def_.objects[index].active = j.at("active").get<bool>();
       def_.objects[index].overrideActive = true;
     }
@@ -431,12 +403,14 @@ class Parser {
     }
     if (j.contains("components")) {
       if (!j.at("components").is_array())
-        Throw(file(), where + "/components", "expected a list, found " + Describe(j.at("components")));
+        Throw(file(), where + "/components",
+              "expected a list, found " + Describe(j.at("components")));
       components_[index] = &j.at("components");
     }
     if (j.contains("children")) {
       const json& ch = j.at("children");
-      if (!ch.is_array()) Throw(file(), where + "/children", "expected a list, found " + Describe(ch));
+      if (!ch.is_array())
+        Throw(file(), where + "/children", "expected a list, found " + Describe(ch));
       for (size_t i = 0; i < ch.size(); ++i) {
         const std::string cw = where + "/children/" + std::to_string(i);
         ParseChild(ch[i], cw, static_cast<int>(index));
@@ -450,7 +424,8 @@ class Parser {
       const json& r = j.at("repeat");
       int count[3] = {1, 1, 1};
       float step[3] = {0, 0, 0};
-      if (!r.is_object()) Throw(file(), where + "/repeat", "expected an object, found " + Describe(r));
+      if (!r.is_object())
+        Throw(file(), where + "/repeat", "expected an object, found " + Describe(r));
       for (auto it = r.begin(); it != r.end(); ++it) {
         if (it.key() != "count" && it.key() != "step")
           Throw(file(), where + "/repeat/" + it.key(), "unknown key \"" + it.key() + "\"");
@@ -504,7 +479,8 @@ class Parser {
       for (size_t k = 0; k < list->size(); ++k) {
         const json& cj = (*list)[k];
         const std::string where = where_[i] + "/components/" + std::to_string(k);
-        if (!cj.is_object()) Throw(file(), where, "expected a component object, found " + Describe(cj));
+        if (!cj.is_object())
+          Throw(file(), where, "expected a component object, found " + Describe(cj));
         if (!cj.contains("type") || !cj.at("type").is_string())
           Throw(file(), where, "a component needs a \"type\" text");
         const std::string type = cj.at("type").get<std::string>();
@@ -631,13 +607,16 @@ void JsonFieldReader::TemplateField(const char* name, TemplateRefBase& ref, cons
   parser_.AddPending(std::move(p));
 }
 
+}  // namespace
+
 std::optional<json> ParseJson(std::string_view text, const std::string& file, LoadError& err) {
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
     std::string msg = e.what();
     const size_t colon = msg.find("parse error");
-    err = LoadError{file, "", "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon))};
+    err = LoadError{file, "",
+                    "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon))};
     return std::nullopt;
   }
 }
@@ -650,190 +629,42 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
-// The object whose prototypes decide what a reference to object `index` can see.
-const ObjectDef& EffectiveObject(const TemplateDef& def, size_t index) {
-  const ObjectDef* o = &def.objects[index];
-  int guard = 0;
-  while (o->nested && guard++ < 64) o = &o->nested->objects[0];
-  return *o;
-}
-
-bool HasTarget(const ObjectDef& o, const RefType& type) {
-  for (const auto& p : o.prototypes)
-    if (type.isTarget(*p)) return true;
-  return false;
-}
-
-}  // namespace
-
-TemplateLibrary::TemplateLibrary() = default;
-TemplateLibrary::~TemplateLibrary() = default;
-
-void TemplateLibrary::Clear() {
-  pending_.clear();
-  copies_.clear();
-  sources_.clear();
-  scene_.reset();
-  templates_.clear();
-  layers_.clear();
-  settings_ = SceneSettings();
-  settingsSeen_ = false;
-}
-
-TemplateLibrary& TemplateLibrary::Main() {
-  static TemplateLibrary lib;
-  return lib;
-}
-
-std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std::string_view text,
-                                                          std::string file) {
-  LoadError err;
-  std::optional<json> j = ParseJson(text, file, err);
-  if (!j) return err;
-  if (templates_.count(name)) {
-    return LoadError{file, "", "a template named \"" + name + "\" already exists (" +
-                                   templates_[name]->file + ")"};
-  }
-  for (const auto& c : copies_) {
-    if (c->name == name)
-      return LoadError{file, "",
-                       "a template named \"" + name + "\" already exists (" + c->file + ")"};
-  }
-  if (j->is_object() && j->contains("copyOf")) {
-    auto copy = std::make_unique<PendingCopy>();
-    copy->name = name;
-    copy->file = file;
-    for (auto it = j->begin(); it != j->end(); ++it) {
-      if (it.key() != "copyOf" && it.key() != "replace")
-        return LoadError{file, "/" + it.key(),
-                         "a copy holds just \"copyOf\" and \"replace\", not \"" + it.key() + "\""};
-    }
-    const json& of = j->at("copyOf");
-    if (!of.is_string() || of.get<std::string>().empty())
-      return LoadError{file, "/copyOf", "expected the name of the template to copy"};
-    copy->base = of.get<std::string>();
-    if (j->contains("replace")) {
-      const json& r = j->at("replace");
-      if (!r.is_object()) return LoadError{file, "/replace", "expected an object of texts"};
-      for (auto it = r.begin(); it != r.end(); ++it) {
-        if (!it.value().is_string())
-          return LoadError{file, "/replace/" + it.key(), "expected the text to put in its place"};
-        copy->replace[it.key()] = it.value().get<std::string>();
-      }
-    }
-    copies_.push_back(std::move(copy));
-    return std::nullopt;
-  }
-  sources_[name] = std::string(text);
-  return ParseTemplate(name, Json{*j}, file);
-}
-
-std::optional<LoadError> TemplateLibrary::ParseTemplate(const std::string& name, const Json& source,
-                                                        const std::string& file) {
-  const json& j = source.value;
-  auto def = std::make_unique<TemplateDef>();
-  def->name = name;
-  def->file = file;
+std::optional<LoadError> ReadTemplate(
+    TemplateLibrary& lib, std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
+    const json& j, TemplateDef& def) {
   try {
-    Parser parser(*this, pending_, *def, false);
-    parser.ParseObject(j, "", -1, Vec3(0), name);
+    Parser parser(lib, pending, def, false);
+    parser.ParseObject(j, "", -1, Vec3(0), def.name);
     parser.ParseComponents();
   } catch (const Fail& f) {
     return f.error;
   }
-  templates_[name] = std::move(def);
   return std::nullopt;
 }
 
-namespace {
-
-// Swaps every text value found in `replace`, each looked up once, and counts
-// how often each key was used.
-void ReplaceTexts(json& node, const std::map<std::string, std::string>& replace,
-                  std::map<std::string, int>& used) {
-  if (node.is_string()) {
-    auto it = replace.find(node.get<std::string>());
-    if (it != replace.end()) {
-      ++used[it->first];
-      node = it->second;
-    }
-  } else if (node.is_array() || node.is_object()) {
-    for (json& child : node) ReplaceTexts(child, replace, used);
-  }
-}
-
-}  // namespace
-
-std::optional<LoadError> TemplateLibrary::MakeCopies() {
-  // A copy can copy a copy: make the ones whose template is there, until none is left.
-  bool progress = true;
-  while (!copies_.empty() && progress) {
-    progress = false;
-    for (size_t i = 0; i < copies_.size();) {
-      const PendingCopy& c = *copies_[i];
-      auto src = sources_.find(c.base);
-      if (src == sources_.end()) {
-        ++i;
-        continue;
-      }
-      json j = json::parse(src->second);
-      std::map<std::string, int> used;
-      ReplaceTexts(j, c.replace, used);
-      for (const auto& [from, to] : c.replace) {
-        if (!used.count(from))
-          return LoadError{c.file, "/replace/" + from,
-                           "the template \"" + c.base + "\" holds no value \"" + from + "\""};
-      }
-      const std::string text = j.dump();
-      if (auto err = ParseTemplate(c.name, Json{j}, c.file + " (a copy of " + c.base + ")"))
-        return err;
-      sources_[c.name] = text;
-      copies_.erase(copies_.begin() + static_cast<long>(i));
-      progress = true;
-    }
-  }
-  if (copies_.empty()) return std::nullopt;
-  const PendingCopy& c = *copies_.front();
-  for (const auto& other : copies_) {
-    if (other->name == c.base)
-      return LoadError{c.file, "/copyOf",
-                       "\"" + c.name + "\" and \"" + c.base +
-                           "\" are copies of each other, in a circle"};
-  }
-  return LoadError{c.file, "/copyOf", "no template named \"" + c.base + "\" to copy"};
-}
-
-std::optional<LoadError> TemplateLibrary::AddTemplateFile(const std::filesystem::path& path) {
-  std::optional<std::string> text = ReadFile(path);
-  if (!text) return LoadError{path.string(), "", "cannot read the file"};
-  return AddTemplateText(path.stem().string(), *text, path.string());
-}
-
-std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, std::string file) {
-  LoadError err;
-  std::optional<json> j = ParseJson(text, file, err);
-  if (!j) return err;
-  auto def = std::make_unique<TemplateDef>();
-  def->name = "scene";
-  def->file = file;
+std::optional<LoadError> ReadScene(TemplateLibrary& lib,
+                                   std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
+                                   const json& j, TemplateDef& def, SceneSettings& settingsOut) {
+  const std::string& file = def.file;
   try {
-    if (!j->is_object()) Throw(file, "", "expected an object with \"settings\" and \"objects\"");
-    for (auto it = j->begin(); it != j->end(); ++it) {
+    if (!j.is_object()) Throw(file, "", "expected an object with \"settings\" and \"objects\"");
+    for (auto it = j.begin(); it != j.end(); ++it) {
       if (it.key() != "settings" && it.key() != "objects" && it.key() != "include")
         Throw(file, "/" + it.key(), "unknown key \"" + it.key() + "\"");
     }
-    Parser parser(*this, pending_, *def, true);
+    Parser parser(lib, pending, def, true);
     // Included files add root objects to the scene; their JSON must outlive the parse.
     std::vector<std::pair<std::string, json>> included;
-    if (j->contains("include")) {
-      const json& inc = j->at("include");
+    if (j.contains("include")) {
+      const json& inc = j.at("include");
       if (!inc.is_array()) Throw(file, "/include", "expected a list of file names");
       const std::filesystem::path base = std::filesystem::path(file).parent_path();
       for (size_t i = 0; i < inc.size(); ++i) {
         const std::string where = "/include/" + std::to_string(i);
         if (!inc[i].is_string()) Throw(file, where, "expected a file name");
         const std::string rel = inc[i].get<std::string>();
-        if (rel.empty() || std::filesystem::path(rel).is_absolute() || rel.find("..") != std::string::npos)
+        if (rel.empty() || std::filesystem::path(rel).is_absolute() ||
+            rel.find("..") != std::string::npos)
           Throw(file, where, "an included file is named relative to the scene, inside its folder");
         const std::filesystem::path p = base / rel;
         std::optional<std::string> incText = ReadFile(p);
@@ -847,8 +678,8 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
         included.emplace_back(p.string(), std::move(*parsed));
       }
     }
-    if (j->contains("settings")) {
-      const json& s = j->at("settings");
+    if (j.contains("settings")) {
+      const json& s = j.at("settings");
       if (!s.is_object()) Throw(file, "/settings", "expected an object, found " + Describe(s));
       SceneSettings settings;
       JsonFieldReader reader(parser, s, "/settings", false);
@@ -857,11 +688,11 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
       if (settings.layers.size() > 32) Throw(file, "/settings/layers", "at most 32 layers");
       if (settings.physicsStep <= 0 || settings.physicsStep > 0.5f)
         Throw(file, "/settings/physicsStep", "the physics step must be between 0 and 0.5 seconds");
-      settings_ = settings;
-      layers_ = settings.layers;
+      settingsOut = settings;
+      lib.SetLayers(settings.layers);
     }
-    if (j->contains("objects")) {
-      const json& objs = j->at("objects");
+    if (j.contains("objects")) {
+      const json& objs = j.at("objects");
       if (!objs.is_array()) Throw(file, "/objects", "expected a list, found " + Describe(objs));
       for (size_t i = 0; i < objs.size(); ++i)
         parser.ParseObject(objs[i], "/objects/" + std::to_string(i), -1, Vec3(0), "");
@@ -877,90 +708,7 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
   } catch (const Fail& f) {
     return f.error;
   }
-  scene_ = std::move(def);
-  settingsSeen_ = true;
   return std::nullopt;
-}
-
-std::optional<LoadError> TemplateLibrary::Link() {
-  if (auto err = MakeCopies()) return err;
-  for (const auto& p : pending_) {
-    if (p->kind == Pending::kNested) {
-      const TemplateDef* t = Find(p->name);
-      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
-      p->def->objects[p->objectIndex].nested = t;
-    }
-  }
-  // A template that contains itself would never finish instantiating.
-  for (const auto& [name, def] : templates_) {
-    std::vector<const TemplateDef*> stack{def.get()};
-    std::set<const TemplateDef*> onPath;
-    std::function<bool(const TemplateDef*)> visit = [&](const TemplateDef* d) {
-      if (onPath.count(d)) return false;
-      onPath.insert(d);
-      for (const ObjectDef& o : d->objects)
-        if (o.nested && !visit(o.nested)) return false;
-      onPath.erase(d);
-      return true;
-    };
-    if (!visit(def.get()))
-      return LoadError{def->file, "", "the template \"" + name + "\" contains itself"};
-  }
-  for (const auto& p : pending_) {
-    if (p->kind == Pending::kTemplateName) {
-      const TemplateDef* t = Find(p->name);
-      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
-      if (p->type->isTarget && !HasTarget(EffectiveObject(*t, 0), *p->type)) {
-        return LoadError{p->file, p->where,
-                         "the template \"" + p->name + "\" has no " + TypeNameOf(*p->type->type) +
-                             " on its root"};
-      }
-      p->ref->Set(t, p->name);
-    } else if (p->kind == Pending::kAsset) {
-      if (!p->asset->exists(p->name))
-        return LoadError{p->file, p->where,
-                         std::string("no ") + p->asset->what + " named \"" + p->name + "\""};
-    } else if (p->kind == Pending::kRefTarget) {
-      if (!HasTarget(EffectiveObject(*p->def, p->objectIndex), *p->type)) {
-        return LoadError{p->file, p->where,
-                         "the object at \"" + p->name + "\" has no " + TypeNameOf(*p->type->type)};
-      }
-    }
-  }
-  pending_.clear();
-  return std::nullopt;
-}
-
-const TemplateDef* TemplateLibrary::Find(std::string_view name) const {
-  auto it = templates_.find(name);
-  return it == templates_.end() ? nullptr : it->second.get();
-}
-
-std::vector<std::string> TemplateLibrary::TemplateNames() const {
-  std::vector<std::string> out;
-  for (const auto& [name, def] : templates_) out.push_back(name);
-  return out;
-}
-
-std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
-  const std::filesystem::path scenePath = dir / "scene.json";
-  std::optional<std::string> text = ReadFile(scenePath);
-  if (!text) return LoadError{scenePath.string(), "", "cannot read the launch scene"};
-  if (auto err = SetSceneText(*text, scenePath.string())) return err;
-  std::vector<std::filesystem::path> files;
-  for (const char* sub : {"templates", "ui"}) {
-    const std::filesystem::path root = dir / sub;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) continue;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files)
-    if (auto err = AddTemplateFile(f)) return err;
-  return Link();
 }
 
 }  // namespace swathe

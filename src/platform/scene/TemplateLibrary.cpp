@@ -1,0 +1,281 @@
+// The library of templates: many files by name, copies of templates, the
+// checks that span files (Link) and loading a whole data folder. Reading one
+// file is TemplateReader's.
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "platform/scene/Template.hpp"
+#include "platform/scene/TemplateReader.hpp"
+
+namespace swathe {
+
+using json = nlohmann::json;
+
+std::string LoadError::ToString() const {
+  std::string out = file;
+  if (!where.empty()) out += ": at " + where;
+  return out + ": " + message;
+}
+
+size_t TemplateDef::RootChildCount() const {
+  const TemplateDef* d = this;
+  while (d->objects.at(0).nested) d = d->objects[0].nested;
+  return d->objects[0].childCount;
+}
+
+struct TemplateLibrary::PendingCopy {
+  std::string name;
+  std::string file;
+  std::string base;
+  std::map<std::string, std::string> replace;
+};
+
+namespace {
+
+// The object whose prototypes decide what a reference to object `index` can see.
+const ObjectDef& EffectiveObject(const TemplateDef& def, size_t index) {
+  const ObjectDef* o = &def.objects[index];
+  int guard = 0;
+  while (o->nested && guard++ < 64) o = &o->nested->objects[0];
+  return *o;
+}
+
+bool HasTarget(const ObjectDef& o, const RefType& type) {
+  for (const auto& p : o.prototypes)
+    if (type.isTarget(*p)) return true;
+  return false;
+}
+
+}  // namespace
+
+TemplateLibrary::TemplateLibrary() = default;
+TemplateLibrary::~TemplateLibrary() = default;
+
+void TemplateLibrary::Clear() {
+  pending_.clear();
+  copies_.clear();
+  sources_.clear();
+  scene_.reset();
+  templates_.clear();
+  layers_.clear();
+  settings_ = SceneSettings();
+  settingsSeen_ = false;
+}
+
+TemplateLibrary& TemplateLibrary::Main() {
+  static TemplateLibrary lib;
+  return lib;
+}
+
+std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std::string_view text,
+                                                          std::string file) {
+  LoadError err;
+  std::optional<json> j = ParseJson(text, file, err);
+  if (!j) return err;
+  if (templates_.count(name)) {
+    return LoadError{
+        file, "",
+        "a template named \"" + name + "\" already exists (" + templates_[name]->file + ")"};
+  }
+  for (const auto& c : copies_) {
+    if (c->name == name)
+      return LoadError{file, "",
+                       "a template named \"" + name + "\" already exists (" + c->file + ")"};
+  }
+  if (j->is_object() && j->contains("copyOf")) {
+    auto copy = std::make_unique<PendingCopy>();
+    copy->name = name;
+    copy->file = file;
+    for (auto it = j->begin(); it != j->end(); ++it) {
+      if (it.key() != "copyOf" && it.key() != "replace")
+        return LoadError{file, "/" + it.key(),
+                         "a copy holds just \"copyOf\" and \"replace\", not \"" + it.key() + "\""};
+    }
+    const json& of = j->at("copyOf");
+    if (!of.is_string() || of.get<std::string>().empty())
+      return LoadError{file, "/copyOf", "expected the name of the template to copy"};
+    copy->base = of.get<std::string>();
+    if (j->contains("replace")) {
+      const json& r = j->at("replace");
+      if (!r.is_object()) return LoadError{file, "/replace", "expected an object of texts"};
+      for (auto it = r.begin(); it != r.end(); ++it) {
+        if (!it.value().is_string())
+          return LoadError{file, "/replace/" + it.key(), "expected the text to put in its place"};
+        copy->replace[it.key()] = it.value().get<std::string>();
+      }
+    }
+    copies_.push_back(std::move(copy));
+    return std::nullopt;
+  }
+  sources_[name] = std::string(text);
+  return ParseTemplate(name, Json{*j}, file);
+}
+std::optional<LoadError> TemplateLibrary::ParseTemplate(const std::string& name, const Json& source,
+                                                        const std::string& file) {
+  auto def = std::make_unique<TemplateDef>();
+  def->name = name;
+  def->file = file;
+  if (auto err = ReadTemplate(*this, pending_, source.value, *def)) return err;
+  templates_[name] = std::move(def);
+  return std::nullopt;
+}
+
+namespace {
+
+// Swaps every text value found in `replace`, each looked up once, and counts
+// how often each key was used.
+void ReplaceTexts(json& node, const std::map<std::string, std::string>& replace,
+                  std::map<std::string, int>& used) {
+  if (node.is_string()) {
+    auto it = replace.find(node.get<std::string>());
+    if (it != replace.end()) {
+      ++used[it->first];
+      node = it->second;
+    }
+  } else if (node.is_array() || node.is_object()) {
+    for (json& child : node) ReplaceTexts(child, replace, used);
+  }
+}
+
+}  // namespace
+
+std::optional<LoadError> TemplateLibrary::MakeCopies() {
+  // A copy can copy a copy: make the ones whose template is there, until none is left.
+  bool progress = true;
+  while (!copies_.empty() && progress) {
+    progress = false;
+    for (size_t i = 0; i < copies_.size();) {
+      const PendingCopy& c = *copies_[i];
+      auto src = sources_.find(c.base);
+      if (src == sources_.end()) {
+        ++i;
+        continue;
+      }
+      json j = json::parse(src->second);
+      std::map<std::string, int> used;
+      ReplaceTexts(j, c.replace, used);
+      for (const auto& [from, to] : c.replace) {
+        if (!used.count(from))
+          return LoadError{c.file, "/replace/" + from,
+                           "the template \"" + c.base + "\" holds no value \"" + from + "\""};
+      }
+      const std::string text = j.dump();
+      if (auto err = ParseTemplate(c.name, Json{j}, c.file + " (a copy of " + c.base + ")"))
+        return err;
+      sources_[c.name] = text;
+      copies_.erase(copies_.begin() + static_cast<long>(i));
+      progress = true;
+    }
+  }
+  if (copies_.empty()) return std::nullopt;
+  const PendingCopy& c = *copies_.front();
+  for (const auto& other : copies_) {
+    if (other->name == c.base)
+      return LoadError{
+          c.file, "/copyOf",
+          "\"" + c.name + "\" and \"" + c.base + "\" are copies of each other, in a circle"};
+  }
+  return LoadError{c.file, "/copyOf", "no template named \"" + c.base + "\" to copy"};
+}
+
+std::optional<LoadError> TemplateLibrary::AddTemplateFile(const std::filesystem::path& path) {
+  std::optional<std::string> text = ReadFile(path);
+  if (!text) return LoadError{path.string(), "", "cannot read the file"};
+  return AddTemplateText(path.stem().string(), *text, path.string());
+}
+std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, std::string file) {
+  LoadError err;
+  std::optional<json> j = ParseJson(text, file, err);
+  if (!j) return err;
+  auto def = std::make_unique<TemplateDef>();
+  def->name = "scene";
+  def->file = file;
+  if (auto readErr = ReadScene(*this, pending_, *j, *def, settings_)) return readErr;
+  scene_ = std::move(def);
+  settingsSeen_ = true;
+  return std::nullopt;
+}
+
+std::optional<LoadError> TemplateLibrary::Link() {
+  if (auto err = MakeCopies()) return err;
+  for (const auto& p : pending_) {
+    if (p->kind == Pending::kNested) {
+      const TemplateDef* t = Find(p->name);
+      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
+      p->def->objects[p->objectIndex].nested = t;
+    }
+  }
+  // A template that contains itself would never finish instantiating.
+  for (const auto& [name, def] : templates_) {
+    std::vector<const TemplateDef*> stack{def.get()};
+    std::set<const TemplateDef*> onPath;
+    std::function<bool(const TemplateDef*)> visit = [&](const TemplateDef* d) {
+      if (onPath.count(d)) return false;
+      onPath.insert(d);
+      for (const ObjectDef& o : d->objects)
+        if (o.nested && !visit(o.nested)) return false;
+      onPath.erase(d);
+      return true;
+    };
+    if (!visit(def.get()))
+      return LoadError{def->file, "", "the template \"" + name + "\" contains itself"};
+  }
+  for (const auto& p : pending_) {
+    if (p->kind == Pending::kTemplateName) {
+      const TemplateDef* t = Find(p->name);
+      if (!t) return LoadError{p->file, p->where, "no template named \"" + p->name + "\""};
+      if (p->type->isTarget && !HasTarget(EffectiveObject(*t, 0), *p->type)) {
+        return LoadError{p->file, p->where,
+                         "the template \"" + p->name + "\" has no " + TypeNameOf(*p->type->type) +
+                             " on its root"};
+      }
+      p->ref->Set(t, p->name);
+    } else if (p->kind == Pending::kAsset) {
+      if (!p->asset->exists(p->name))
+        return LoadError{p->file, p->where,
+                         std::string("no ") + p->asset->what + " named \"" + p->name + "\""};
+    } else if (p->kind == Pending::kRefTarget) {
+      if (!HasTarget(EffectiveObject(*p->def, p->objectIndex), *p->type)) {
+        return LoadError{p->file, p->where,
+                         "the object at \"" + p->name + "\" has no " + TypeNameOf(*p->type->type)};
+      }
+    }
+  }
+  pending_.clear();
+  return std::nullopt;
+}
+
+const TemplateDef* TemplateLibrary::Find(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> TemplateLibrary::TemplateNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, def] : templates_) out.push_back(name);
+  return out;
+}
+
+std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
+  const std::filesystem::path scenePath = dir / "scene.json";
+  std::optional<std::string> text = ReadFile(scenePath);
+  if (!text) return LoadError{scenePath.string(), "", "cannot read the launch scene"};
+  if (auto err = SetSceneText(*text, scenePath.string())) return err;
+  std::vector<std::filesystem::path> files;
+  for (const char* sub : {"templates", "ui"}) {
+    const std::filesystem::path root = dir / sub;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) continue;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files)
+    if (auto err = AddTemplateFile(f)) return err;
+  return Link();
+}
+
+}  // namespace swathe
