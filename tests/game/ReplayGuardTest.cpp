@@ -21,7 +21,7 @@
 namespace swathe {
 namespace {
 
-const std::filesystem::path kData = SWATHE_GAME_TEST_DATA;
+const std::filesystem::path kData = std::filesystem::path(SWATHE_TEST_DIR) / "data";
 
 std::vector<std::string> ReadLines(const std::filesystem::path& p) {
   std::ifstream in(p);

@@ -284,7 +284,7 @@ TEST_F(UiFrame, DemoPanelTemplateWorksByTouchAndByName) {
   TemplateLibrary lib;
   // Kept beside the tests until the game registers the toolkit at boot; then it joins assets/ui.
   auto added =
-      lib.AddTemplateFile(std::filesystem::path(__FILE__).parent_path() / "DemoPanel.json");
+      lib.AddTemplateFile(std::filesystem::path(SWATHE_TEST_DIR) / "DemoPanel.json");
   ASSERT_FALSE(added.has_value()) << Message(added);
   auto linked = lib.Link();
   ASSERT_FALSE(linked.has_value()) << linked->ToString();
