@@ -7,6 +7,7 @@
 #include "app/Bot.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
+#include "core/LevelRules.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
@@ -211,7 +212,7 @@ void RaceSession::WriteReport(Game& /*game*/) {
   if (!ended_) return;
   ended_ = false;
   const int level = DataManager::PlayerLevel();
-  const int target = DataManager::CheckLengthPerLevel[std::clamp(levelBefore_, 0, 53)];
+  const int target = LevelRules::CutTarget(levelBefore_);
   const std::string line = fmt::format(
       "{{\"race\": {}, \"result\": \"{}\", \"cuts\": {}, \"score\": {}, \"checks\": {}, "
       "\"cutTarget\": {}, \"passedCutTarget\": {}, \"gameSeconds\": {:.3f}, \"frames\": {}, "

@@ -1,8 +1,11 @@
 #include "core/DataManager.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <fmt/format.h>
 
+#include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -65,6 +68,14 @@ void ApplyTableText(const std::string& text, std::map<std::string, std::string>&
   }
 }
 
+// A stored integer beyond the int range reads as the nearest limit, not as the default:
+// a total score past the top stays at the top.
+int StoredInt(const char* key, int defaultValue) {
+  const int64_t v = Store::Main().GetInt64(key, defaultValue);
+  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+}
+
 std::string TableText(const std::map<std::string, std::string>& table) {
   std::string text;
   for (const auto& [id, value] : table) text += id + "," + value + ";";
@@ -74,8 +85,10 @@ std::string TableText(const std::map<std::string, std::string>& table) {
 
 }  // namespace
 
+// The getters read through the level rules' ranges: a stored value out of
+// range (a damaged or hand-edited store) reads as the nearest valid one.
 int DataManager::PlayerLevel() {
-  playerLevel = Store::Main().GetInt("PlayerLevel", 1);
+  playerLevel = LevelRules::Clamp({StoredInt("PlayerLevel", 1), 0, 0}).level;
   return playerLevel;
 }
 void DataManager::SetPlayerLevel(int level) {
@@ -84,7 +97,8 @@ void DataManager::SetPlayerLevel(int level) {
   Store::Main().Save();
 }
 int DataManager::PlayerCheckPoint() {
-  playerCheckPoint = Store::Main().GetInt("PlayerCheckPoint", 0);
+  playerCheckPoint =
+      LevelRules::Clamp({PlayerLevel(), StoredInt("PlayerCheckPoint", 0), 0}).checkPoint;
   return playerCheckPoint;
 }
 void DataManager::SetPlayerCheckPoint(int checkPoint) {
@@ -93,7 +107,7 @@ void DataManager::SetPlayerCheckPoint(int checkPoint) {
   Store::Main().Save();
 }
 int DataManager::PlayerScore() {
-  playerScore = Store::Main().GetInt("PlayerScore", 0);
+  playerScore = LevelRules::Clamp({1, 0, StoredInt("PlayerScore", 0)}).score;
   return playerScore;
 }
 void DataManager::SetPlayerScore(int score) {

@@ -4,6 +4,7 @@
 
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
+#include "core/LevelRules.hpp"
 #include "core/SoundManager.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Scene.hpp"
@@ -66,52 +67,38 @@ void EndPanel::Show(bool success, bool direct) {
   if (ParticleSystem* p = bigCutterEffect.Get()) p->gameObject()->SetActive(false);
   if (ParticleSystem* p = smallCutterEffect.Get()) p->gameObject()->SetActive(false);
 
-  const int level = DataManager::PlayerLevel();
-  SetText(curLevelLabel, level);
-  SetText(nextLevelLabel, level + 1);
-  lastCheckPoint = DataManager::PlayerCheckPoint();
-  levelComplete_ = false;
+  // The level rules decide and store the race's changes; this panel shows them.
   const int raceScore = GameManager::Instance ? GameManager::Instance->mLevelScore() : 0;
+  const RaceEndResult r = LevelRules::EndRace(success, raceScore, DataManager::Instance);
+  SetText(curLevelLabel, r.before.level);
+  SetText(nextLevelLabel, r.before.level + 1);
+  lastCheckPoint = r.before.checkPoint;
+  levelComplete_ = r.levelComplete;
 
   if (success) {
     SetActive(sucessAnchor, true);
     SetActive(failAnchor, false);
     PlaySound(&SoundManager::levelWin);
-    DataManager::SetPlayerCheckPoint(lastCheckPoint + 1);
-    DataManager::SetPlayerScore(DataManager::PlayerScore() + raceScore);
-    // A stored level outside the table reads as no check points, never past its end.
-    if (DataManager::PlayerCheckPoint() >= LevelCheckStrip::CheckNum(level)) {
-      levelComplete_ = true;
-      if (level < DataManager::MaxLevel) DataManager::SetPlayerLevel(level + 1);
-      // Stored now, not when the label pops: a restart inside the animation
-      // must not start the next level with this level's check points.
-      DataManager::SetPlayerCheckPoint(0);
+    if (r.levelComplete) {
       DelayActoin(1.1f, [this] {
         if (TweenScale* pop = LevelPop()) pop->Replay();
       });
-      DataManager* data = DataManager::Instance;
-      if (data && DataManager::PlayerLevel() != level) {
-        const std::string knife = data->HasNeedUnlockKnife();
-        if (knife != "000") {
-          // The locked entry promised this level; keep the promise at once,
-          // so leaving early still leaves the cutter unlocked.
-          data->UnLockKnifeById(knife);
-          DelayActoin(kNewKnifeDelay, [this, knife] {
-            if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
-              ShowEffectUI(false);
-              popup->Show(knife, false);
-            }
-          });
-        }
-      }
     }
-    SetText(levelSucessLabel, DataManager::PlayerLevel());
+    if (!r.unlockedKnife.empty()) {
+      // Unlocked with the race already; presented once the animation has played.
+      DelayActoin(kNewKnifeDelay, [this, knife = r.unlockedKnife] {
+        if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
+          ShowEffectUI(false);
+          popup->Show(knife, false);
+        }
+      });
+    }
+    SetText(levelSucessLabel, r.after.level);
     SetText(scoreSucessLabel, raceScore);
   } else {
     SetActive(sucessAnchor, false);
     SetActive(failAnchor, true);
     PlaySound(&SoundManager::levelFail);
-    DataManager::SetPlayerCheckPoint(0);
     DelayActoin(0.5f, [this] {
       for (ParticleSystem* p : {bigCutterEffect.Get(), smallCutterEffect.Get()}) {
         if (!p) continue;
@@ -119,7 +106,7 @@ void EndPanel::Show(bool success, bool direct) {
         p->Play();
       }
     });
-    SetText(levelFailLabel, DataManager::PlayerLevel());
+    SetText(levelFailLabel, r.after.level);
     SetText(scoreFailLabel, raceScore);
   }
   UpdateLevelCheck();

@@ -1,5 +1,5 @@
-// EndPanel: closes every race. Applies the result to the stored progress
-// (the level rules live here), shows the win or loss view with the level and
+// EndPanel: closes every race. Has the level rules (core/LevelRules) apply
+// the result to the stored progress, then shows the win or loss view with the level and
 // the race score, rebuilds the check-mark strip and animates the marks the
 // race gained or lost. Its restart button covers the screen with the loading
 // art and resets the race.

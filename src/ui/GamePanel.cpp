@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/DataManager.hpp"
+#include "core/LevelRules.hpp"
 #include "core/SoundManager.hpp"
 #include "platform/ui/Tween.hpp"
 #include "platform/ui/Widgets.hpp"
@@ -12,12 +13,6 @@
 
 namespace swathe {
 namespace {
-
-// The level's cut target; levels outside the table read as the nearest end.
-int CutTarget(int level) {
-  const int last = static_cast<int>(std::size(DataManager::CheckLengthPerLevel)) - 1;
-  return DataManager::CheckLengthPerLevel[level < 0 ? 0 : (level > last ? last : level)];
-}
 
 void Pop(TweenScale* t) {
   if (!t) return;
@@ -79,7 +74,7 @@ void GamePanel::UpdateScore(int score) {
 }
 
 void GamePanel::UpdateCheckPointProgress(float value) {
-  const int target = CutTarget(DataManager::PlayerLevel());
+  const int target = LevelRules::CutTarget(DataManager::PlayerLevel());
   if (Slider* bar = checkPointProgress.Get()) bar->SetValue(value / static_cast<float>(target));
   if (value <= static_cast<float>(target)) {
     if (Label* l = checkPointProgressLabel.Get()) l->SetText(PercentText(value, target));

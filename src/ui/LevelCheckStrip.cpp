@@ -1,17 +1,10 @@
 #include "ui/LevelCheckStrip.hpp"
 
-#include <iterator>
-
-#include "core/DataManager.hpp"
+#include "core/LevelRules.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "ui/UILevelCheckTag.hpp"
 
 namespace swathe {
-
-int LevelCheckStrip::CheckNum(int level) {
-  if (level < 0 || level >= static_cast<int>(std::size(DataManager::CheckNumPerLevel))) return 0;
-  return DataManager::CheckNumPerLevel[level];
-}
 
 void LevelCheckStrip::HideAll(const std::vector<Ref<UILevelCheckTag>>& tags) {
   for (const Ref<UILevelCheckTag>& ref : tags)
@@ -22,7 +15,7 @@ int LevelCheckStrip::Layout(const std::vector<Ref<UILevelCheckTag>>& tags, int l
                             int initPosX,
                             const std::function<void(int, UILevelCheckTag&)>& placed) {
   HideAll(tags);
-  const int n = CheckNum(level);
+  const int n = LevelRules::CheckNum(level);
   if (n < 1) return 0;
   const int length = allLength / n;
   // Data with fewer marks than the level shows the marks it has.

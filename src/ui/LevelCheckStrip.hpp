@@ -19,11 +19,9 @@ struct LevelCheckStrip {
   // allLength / N units each (integer division, so three marks span 399),
   // the first at x = initPosX. `placed(i, mark)` runs right after mark i is
   // placed. Returns N (0 when the level has no check points: the strip stays
-  // empty).
+  // empty). N comes from LevelRules::CheckNum.
   static int Layout(const std::vector<Ref<UILevelCheckTag>>& tags, int level, int allLength,
                     int initPosX, const std::function<void(int, UILevelCheckTag&)>& placed = {});
-  // The level's number of check points; 0 outside the table.
-  static int CheckNum(int level);
 };
 
 }  // namespace swathe

@@ -391,7 +391,32 @@ bool Store::Prepare(sqlite3_stmt** stmt, const char* sql) {
   return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
 }
 
+bool Store::Batch::Commit() {
+  if (store_ == nullptr) return true;
+  Store& store = *store_;
+  store_ = nullptr;
+  if (--store.batchDepth_ > 0 || !store.saveWanted_) return true;
+  store.saveWanted_ = false;
+  return store.Save();
+}
+
+bool Store::Checkpoint() {
+  if (db_ == nullptr) return true;
+  int logFrames = 0;
+  int copied = 0;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+  if (rc == SQLITE_OK) return true;
+  Log::Error(fmt::format("could not copy the saves of {} into the file itself: {}", path_.string(),
+                         sqlite3_errmsg(db_)));
+  return false;
+}
+
 bool Store::Save() {
+  if (batchDepth_ > 0) {
+    saveWanted_ = true;
+    return true;
+  }
   if (!HasUnsavedChanges()) return true;
   if (db_ == nullptr) {
     dirty_.clear();
@@ -428,6 +453,7 @@ bool Store::Save() {
   }
   dirty_.clear();
   clearAll_ = false;
+  ++transactions_;
   return true;
 }
 

@@ -85,8 +85,32 @@ class Store {
 
   // Makes every write since the last save persistent, in one transaction. Returns false
   // (and logs an error line) when the disk refused; the writes stay pending and a later
-  // Save retries them. Always true for an in-memory store.
+  // Save retries them. Always true for an in-memory store. Inside a Batch it only
+  // notes that a save is wanted (and returns true): the batch saves once at its end.
   bool Save();
+
+  // Holds the Save() calls of one game event (a race end writes several keys, each
+  // setter saving) so that they reach the file as one transaction. Batches nest; the
+  // outermost one saves.
+  class Batch {
+   public:
+    explicit Batch(Store& store) : store_(&store) { ++store.batchDepth_; }
+    ~Batch() { Commit(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Ends the batch and saves what it held (false when the disk refused, as Save).
+    bool Commit();
+
+   private:
+    Store* store_;
+  };
+
+  // Copies the write-ahead log into the database file and empties it, so the file
+  // alone holds every save. False (logged) when that could not be done now; the saves
+  // themselves are safe either way.
+  bool Checkpoint();
+  // Transactions committed by Save since Open.
+  uint64_t transactions() const { return transactions_; }
   // True while some write has not been saved.
   bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
 
@@ -109,6 +133,9 @@ class Store {
   std::map<std::string, Value, std::less<>> values_;
   std::set<std::string, std::less<>> dirty_;  // changed or deleted since the last save
   bool clearAll_ = false;                     // DeleteAll since the last save
+  int batchDepth_ = 0;
+  bool saveWanted_ = false;  // a Save came inside a batch
+  uint64_t transactions_ = 0;
 };
 
 }  // namespace swathe
