@@ -17,6 +17,8 @@
 #include "ui/MenuPanel.hpp"
 #include "ui/SettingPanel.hpp"
 #include "ui/UIManager.hpp"
+#include "vehicles/AIController.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -99,6 +101,7 @@ void GameManager::GameReset() {
   if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
   InitWorld();
   InitPlayer();
+  if (PlayerAIManager::Instance) PlayerAIManager::Instance->InitAIPlayer();
   if (MenuPanel* p = menuPanel.Get()) p->Show(false);
   isLoaded = true;
   if (BlackFade* fader = FindFader()) {
@@ -153,6 +156,11 @@ void GameManager::StartNewGame() {
   SetLevelCheckNum(0);
   SetLevelScore(0);
   if (PlayerController* p = mPlayer.Get()) p->StartRun();
+  if (PlayerAIManager* roster = PlayerAIManager::Instance) {
+    // Index by index: a start may add to the list.
+    for (size_t i = 0; i < roster->playerAIs.size(); ++i)
+      if (AIController* ai = roster->playerAIs[i].Get()) ai->StartRunAI();
+  }
 }
 
 void GameManager::GamePreOver(bool success) {

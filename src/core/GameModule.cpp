@@ -12,6 +12,8 @@
 #include "track/WorldPlane.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "track/WorldPlaneFrontTrigger.hpp"
+#include "vehicles/AIController.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
@@ -50,6 +52,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<WorldFence>("WorldFence");
   ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
   ComponentRegistry::Register<PlayerController>("PlayerController");
+  ComponentRegistry::Register<AIController>("AIController");
+  ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
   ComponentRegistry::Register<UIManager>("UIManager");

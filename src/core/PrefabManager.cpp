@@ -1,14 +1,18 @@
 #include "core/PrefabManager.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/render/Animator.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "track/WorldGrass.hpp"
 #include "ui/BloodUI.hpp"
+#include "vehicles/AIController.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -25,6 +29,7 @@ std::string PrefabManager::CheckData() const {
 
 void PrefabManager::Fields(FieldVisitor& v) {
   v("cutterDatas", cutterDatas);
+  v("AI", AI);
   v("player", player);
   v("effectHurt", effectHurt);
   v("bloodUIPrefab", bloodUIPrefab);
@@ -41,6 +46,20 @@ PlayerController* PrefabManager::GetPlayerCutterPrefab() {
   }
   if (player.empty()) return nullptr;
   return Instantiate(scene(), player.front());
+}
+
+AIController* PrefabManager::GetPlayerAIObj() {
+  // Five templates are drawn; a shorter list draws over what it has.
+  const int count = std::min(static_cast<int>(AI.size()), 5);
+  if (count == 0) return nullptr;
+  const int draw = Random::Range(0, count);
+  AIController* ai = Instantiate(scene(), AI[static_cast<size_t>(draw)]);
+  if (ai && draw == 4) {
+    if (GameObject* model = ai->playerModel.Get()) {
+      if (auto* anim = model->GetComponentInChildren<Animator>(true)) anim->Play("OnChair");
+    }
+  }
+  return ai;
 }
 
 BloodUI* PrefabManager::GetBloodUIObj() { return Instantiate(scene(), bloodUIPrefab); }

@@ -10,6 +10,7 @@
 
 namespace swathe {
 
+class AIController;
 class BloodUI;
 class ParticleSystem;
 class PlayerController;
@@ -20,6 +21,7 @@ class PrefabManager : public Component {
   static PrefabManager* Instance;
 
   std::vector<KnifeData> cutterDatas;
+  std::vector<TemplateOf<AIController>> AI;  // the opponents; the first five are drawn
   std::vector<TemplateOf<PlayerController>> player;  // only the first entry is used
   TemplateOf<GameObject> effectHurt;
   TemplateOf<BloodUI> bloodUIPrefab;  // the vehicles' nameplate
@@ -34,6 +36,10 @@ class PrefabManager : public Component {
   // template (`cutterPrefab` of its record), or the first `player` template
   // when that record has none.
   PlayerController* GetPlayerCutterPrefab();
+  // A new opponent from one of the first five `AI` templates, drawn
+  // uniformly; the fifth's driver sits in the chair ("OnChair"). None
+  // without templates.
+  AIController* GetPlayerAIObj();
   // The particle effect of an object taken from the pool `name`, or none.
   // A new nameplate (not yet placed), or none without a template.
   BloodUI* GetBloodUIObj();

@@ -122,7 +122,8 @@ class RaceFixture : public ::testing::Test {
         {"name": "Data", "components": [{"type": "DataManager"}]},
         {"name": "Pools", "components": [{"type": "ObjectPooler", "PooledObjects": [
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
-        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["Car"],
+        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["Car"], )" +
+                           prefabFields + R"(
            "cutterDatas": [{"id": "001", "unlocked": true}]}]},
         )" + std::string(kTrackAndCamera) + extraObjects + "]}";
     auto err = lib.SetSceneText(json, "scene.json");
@@ -148,6 +149,8 @@ class RaceFixture : public ::testing::Test {
   PlayerController& player() { return *GameManager::Instance->mPlayer; }
   PlaneManager& planes() { return *PlaneManager::Instance; }
 
+  // More fields of the fixture's PrefabManager, each followed by a comma.
+  std::string prefabFields;
   TempDir dir;
   TemplateLibrary lib;
   std::unique_ptr<Scene> scene;

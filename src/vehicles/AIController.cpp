@@ -1,0 +1,258 @@
+#include "vehicles/AIController.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GameManager.hpp"
+#include "core/PrefabManager.hpp"
+#include "core/SoundManager.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Random.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/Physics.hpp"
+#include "platform/physics/Rigidbody.hpp"
+#include "platform/render/Animator.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/time/Time.hpp"
+#include "ui/UIManager.hpp"
+#include "vehicles/PlayerAIManager.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+
+namespace {
+
+// The levelling ray looks for the track ground only.
+constexpr const char* kGroundLayer = "Plane";
+// The fan the physics step steers by.
+constexpr int kCarWideLength = 10, kCarTightLength = 10, kCarSideLength = 3;
+
+float LerpClampedT(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+
+}  // namespace
+
+uint32_t AIController::slowMotionLatest_ = 0;
+
+void AIController::Start() {
+  playerRigidbodyAI = GetComponent<Rigidbody>();
+  aiCtrl = this;
+  currentSpeed = targetSpeed = mInitSpeed;
+  if (UIManager* ui = GetComponent<UIManager>()) ui->InitUI();
+  isDamage = false;
+  if (IsLunYI) PlayDriver("OnChair");
+}
+
+void AIController::PlayDriver(const char* state) {
+  if (GameObject* model = playerModel.Get()) {
+    if (auto* anim = model->GetComponentInChildren<Animator>(true)) anim->Play(state);
+  }
+}
+
+void AIController::StartRunAI() {
+  targetSpeed = mRunSpeed;
+  isClick = true;
+  PlayDriver(IsLunYI ? "OnChair" : "MoveHand");
+}
+
+void AIController::FixedUpdate() {
+  if (isDamage) return;
+  FixedRaycasts(20);
+  GameManager* gm = GameManager::Instance;
+  if (!gm || gm->mGameState == E_GameState::ReadyGame) return;
+  AIController* self = aiCtrl.Get();
+  if (!self || self->isDamage || !isClick) return;
+  AILogic();
+  // The obstacle fan's answer would be overwritten by the car fan at once, so
+  // it is not cast; only the car fan steers.
+  FixedRaycasts(kCarWideLength, kCarTightLength, kCarSideLength, mCarLayers);
+  const float dt = Time::deltaTime();
+  // The unit vector of (rayInput, 0, 0): a fixed-rate step to one side, or none.
+  movement =
+      std::abs(rayInput) > 1e-5f ? Vec3(rayInput > 0 ? 1.0f : -1.0f, 0, 0) * speed * dt : Vec3(0);
+  const Vec3 p = transform().position();
+  const float rate = p.z < kStartZoneEnd ? kRunRate : (IsThanPlayer ? kHeldRate : kRunRate);
+  moveFoward = Vec3(0, 0, rate * dt);
+  // The node moves; the body follows it into the next step.
+  transform().SetPosition(p + movement + moveFoward);
+}
+
+void AIController::AILogic() {
+  GameManager* gm = GameManager::Instance;
+  PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
+  GameObject* g = gears.Get();
+  if (!player || !g) return;
+  if (player->transform().position().z - g->transform().position().z > kFallBehind) {
+    const int k = Random::Range(1, 10);
+    g->transform().SetPosition(player->transform().position() +
+                               Vec3(0, 5, -5.0f * static_cast<float>(k)));
+    IsThanPlayer = false;
+  }
+  if (player->transform().position().z - g->transform().position().z < -kFarAhead)
+    IsThanPlayer = true;
+}
+
+void AIController::FixedRaycasts(int length) {
+  Rigidbody* body = playerRigidbodyAI.Get();
+  GameObject* model = playerModel.Get();
+  if (!body || !model) return;
+  RaycastHit hit;
+  if (Physics::Raycast(model->transform().position(), Vec3(0, -1, 0), static_cast<float>(length),
+                       Physics::LayerMaskFor(kGroundLayer), &hit) &&
+      hit.distance < 1 && body->velocity().y < 0) {
+    transform().SetRotation(
+        SlerpClamped(transform().rotation(), Quat(1, 0, 0, 0), 5 * Time::deltaTime()));
+  }
+}
+
+float AIController::FanInput(const float d[6], float wide, float tight, float side) {
+  bool any = false;
+  for (int i = 0; i < 6; ++i) any |= d[i] >= 0;
+  if (!any) return 0;
+  auto part = [&](int i, float nearValue, float length) {
+    return d[i] >= 0 ? LerpClampedT(nearValue, 0, d[i] / length) : 0.0f;
+  };
+  const float wideRight = part(0, -0.5f, wide), wideLeft = part(1, 0.5f, wide);
+  const float tightRight = part(2, -1, tight), tightLeft = part(3, 1, tight);
+  const float sideRight = part(4, -1, side), sideLeft = part(5, 1, side);
+  // Summed in this order, so equal hits on both sides cancel exactly.
+  float sum = wideRight;
+  sum += tightLeft;
+  sum += tightRight;
+  sum += wideLeft;
+  sum += sideRight;
+  sum += sideLeft;
+  return sum;
+}
+
+void AIController::FixedRaycasts(int wideRayLength, int tightRayLength, int sideRayLength,
+                                 LayerMask obstacleLayers) {
+  // From where the opponent stands, at the driver's height.
+  const Vec3 p = transform().position();
+  GameObject* model = playerModel.Get();
+  const Vec3 origin(p.x, model ? model->transform().position().y : p.y, p.z);
+  const Vec3 up = transform().up();
+  static constexpr float kAngle[6] = {25, -25, 7, -7, 90, -90};
+  const int length[6] = {wideRayLength,  wideRayLength, tightRayLength,
+                         tightRayLength, sideRayLength, sideRayLength};
+  float d[6];
+  for (int i = 0; i < 6; ++i) {
+    const Vec3 dir = glm::angleAxis(glm::radians(kAngle[i]), up) * kVecForward;
+    RaycastHit hit;
+    d[i] = Physics::Raycast(origin, dir, static_cast<float>(length[i]), obstacleLayers, &hit)
+               ? hit.distance
+               : -1.0f;
+  }
+  rayInput = FanInput(d, static_cast<float>(wideRayLength), static_cast<float>(tightRayLength),
+                      static_cast<float>(sideRayLength));
+}
+
+void AIController::OnTriggerEnter(Collider& other) {
+  if (isDamage || transform().position().z < kStartZoneEnd) return;
+  GameManager* gm = GameManager::Instance;
+  if (!gm || gm->mGameState != E_GameState::RunGame) return;
+  if (other.CompareTag("Player")) {
+    KnockOut();
+  } else if (other.CompareTag("Fence")) {
+    SpawnReplacement();
+    SetAIOver();
+    if (PlayerAIManager* roster = PlayerAIManager::Instance) ++roster->fenceCrashes;
+  } else if (other.CompareTag("AddSpeed")) {
+    Log::Info("-----PlayerAIAddSpeed----");
+    if (Rigidbody* body = playerRigidbodyAI.Get()) body->AddForce({0, 2000, 0});
+  }
+}
+
+void AIController::KnockOut() {
+  PrefabManager* prefabs = PrefabManager::Instance;
+  if (prefabs && prefabs->effectHurt) {
+    GameObject* hurt =
+        Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
+    scene().Destroy(hurt, 1.0f);
+  }
+  SpawnReplacement();
+  // This hit's slow motion supersedes any earlier one still holding or recovering.
+  slowMotion_ = ++slowMotionLatest_;
+  StartRoutine(SlowCamera());
+  SetAIOver();
+  StartRoutine(TimeOver());
+  int count = 0;
+  if (PlayerAIManager* roster = PlayerAIManager::Instance) count = ++roster->knockouts;
+  // A hit is felt and heard like the player's own crash.
+  if (GameManager* gm = GameManager::Instance) gm->HandheldVibrate(0);
+  if (SoundManager* sound = SoundManager::Instance; sound && !sound->cutterDamages.empty()) {
+    const size_t n = sound->cutterDamages.size();
+    sound->PlayOneShotSound(sound->cutterDamages[static_cast<size_t>(count - 1) % n], 1);
+  }
+}
+
+void AIController::SpawnReplacement() {
+  PrefabManager* prefabs = PrefabManager::Instance;
+  AIController* fresh = prefabs ? prefabs->GetPlayerAIObj() : nullptr;
+  if (!fresh) return;
+  GameObject* g = gears.Get();
+  GameObject* obj = fresh->gameObject();
+  if (g) {
+    obj->SetName(g->name());
+    obj->SetParent(g->parent(), true);
+  }
+  GameManager* gm = GameManager::Instance;
+  const int k = Random::Range(1, 10);
+  if (PlayerController* player = gm ? gm->mPlayer.Get() : nullptr)
+    obj->transform().SetPosition(player->transform().position() +
+                                 Vec3(0, 5, -5.0f * static_cast<float>(k)));
+  fresh->StartRunAI();
+  if (PlayerAIManager* roster = PlayerAIManager::Instance) roster->playerAIs.emplace_back(fresh);
+}
+
+void AIController::SetAIOver() {
+  GameObject* model = playerModel.Get();
+  if (model) model->SetActive(false);
+  if (model && PlayerPrefab) {
+    GameObject* dying = Instantiate(scene(), PlayerPrefab);
+    dying->SetParent(model->parent(), true);
+    dying->transform().SetPositionAndRotation(model->transform().position(),
+                                              model->transform().rotation());
+    if (auto* anim = dying->GetComponentInChildren<Animator>()) anim->Play("Die");
+    if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 300, 600});
+  }
+  if (GameObject* g = gears.Get()) {
+    if (auto* box = g->GetComponent<BoxCollider>()) box->SetTrigger(false);
+    if (auto* body = g->GetComponent<Rigidbody>()) {
+      body->SetKinematic(false);  // a thrown body must be dynamic
+      body->SetUseGravity(true);
+      const int a = Random::Range(-2, 2);
+      const int k = Random::Range(50, 120);
+      body->AddForce(Vec3(static_cast<float>(a), 1, -1.2f) * static_cast<float>(k));
+    }
+  }
+  isDamage = true;
+}
+
+Routine AIController::SlowCamera() {
+  const float target = kSlowScale;
+  // The first step runs inside the contact hook (dt is the physics step),
+  // the rest at the ends of frames (dt is the frame's scaled time).
+  while (Time::timeScale() > target) {
+    Time::SetTimeScale(std::max(target, Time::timeScale() - kSlowDownRate * Time::deltaTime()));
+    co_await EndOfFrame();
+  }
+}
+
+Routine AIController::TimeOver() {
+  const float pauseEndTime = Time::realtimeSinceStartup() + kSlowHoldReal;
+  while (Time::realtimeSinceStartup() < pauseEndTime) co_await NextFrame();
+  // A later hit holds the slow motion for its own time and recovers it then.
+  if (slowMotion_ == slowMotionLatest_) StartRoutine(RecoverCamera());
+}
+
+Routine AIController::RecoverCamera() {
+  // A recovery that met a new hit's slow-down would fight it forever at 0.2;
+  // it gives way instead, and the last hit's recovery brings the scale back.
+  while (Time::timeScale() < 1 && slowMotion_ == slowMotionLatest_) {
+    Time::SetTimeScale(std::min(1.0f, Time::timeScale() + kRecoverRate * Time::deltaTime()));
+    co_await EndOfFrame();
+  }
+}
+
+}  // namespace swathe
