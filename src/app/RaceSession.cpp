@@ -12,6 +12,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 
 namespace swathe {
 namespace {
@@ -193,6 +194,10 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
       cuts_ = gm->mLevelScore();
       score_ = gm->mLevelScore();
       checks_ = gm->mLevelCheckNum();
+      // Opponents crash only in a running race: the tally at its end is the race's.
+      const PlayerAIManager* roster = PlayerAIManager::Instance;
+      knockouts_ = roster ? roster->knockouts : 0;
+      opponentCrashes_ = roster ? roster->fenceCrashes : 0;
     }
     if (gm->lastResult() >= 0) {
       running_ = false;
@@ -216,11 +221,12 @@ void RaceSession::WriteReport(Game& /*game*/) {
   const std::string line = fmt::format(
       "{{\"race\": {}, \"result\": \"{}\", \"cuts\": {}, \"score\": {}, \"checks\": {}, "
       "\"cutTarget\": {}, \"passedCutTarget\": {}, \"gameSeconds\": {:.3f}, \"frames\": {}, "
-      "\"levelBefore\": {}, \"checkPointBefore\": {}, \"levelAfter\": {}, \"checkPointAfter\": {}}}",
+      "\"levelBefore\": {}, \"checkPointBefore\": {}, \"levelAfter\": {}, \"checkPointAfter\": {}, "
+      "\"knockouts\": {}, \"opponentCrashes\": {}}}",
       racesEnded_, result_ == 1 ? "won" : "lost", cuts_, score_, checks_, target,
       maxCutsSinceCheck_ >= target ? "true" : "false", raceEndTime_ - raceStartTime_,
       raceEndFrame_ - raceStartFrame_, levelBefore_, checkPointBefore_, level,
-      DataManager::PlayerCheckPoint());
+      DataManager::PlayerCheckPoint(), knockouts_, opponentCrashes_);
   if (report_.is_open()) {
     report_ << line << "\n";
     report_.flush();

@@ -67,6 +67,7 @@ class RaceSession {
   int checkPointBefore_ = 0;
   int result_ = -1;
   int cuts_ = 0, score_ = 0, checks_ = 0;
+  int knockouts_ = 0, opponentCrashes_ = 0;
   int racesStarted_ = 0;
   int racesEnded_ = 0;
   int64_t endedAtFrame_ = 0;

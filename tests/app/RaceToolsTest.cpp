@@ -50,6 +50,8 @@ TEST_F(RaceToolsTest, ARecordedBotRaceReplaysToTheSameLogAndReport) {
   const std::string runReport = ReadAll(run.report);
   ASSERT_FALSE(runReport.empty());
   EXPECT_NE(runReport.find("\"race\": 1"), std::string::npos);
+  EXPECT_EQ(runReport.find("\"knockouts\": 0, \"opponentCrashes\": 0"), std::string::npos)
+      << "opponents were on the road: " << runReport;
   const std::string replayText = ReadAll(run.record);
   EXPECT_EQ(replayText.rfind("swathe-replay 1\nseed 7\n", 0), 0u);
   EXPECT_NE(replayText.find("tap ButtonStartGame"), std::string::npos);
