@@ -59,7 +59,10 @@ void CameraManager::Follow(const Vec3& offset, const Vec3& bonus, const Quat& or
   PlayerController* player = gm->mPlayer.Get();
   Camera* cam = mCamera.Get();
   if (!player || !cam) return;
-  if (!target) target = player->gameObject();
+  // A vehicle destroyed this frame (a reset replaces it) is gone already: its
+  // object only lingers to the frame's end, and following its last speeds
+  // would throw the camera off the authored view for good.
+  if (!target || target->destroyPending()) target = player->gameObject();
   const float dt = Time::deltaTime();
   auto* followed = target->GetComponent<PlayerController>();
   const Vec3 speed = followed ? Vec3(followed->currentSpeedX, followed->currentSpeedY,
