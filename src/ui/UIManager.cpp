@@ -25,6 +25,16 @@ void UIManager::InitUI() {
     name->SetText(isAI ? gameObject()->name() : "You");
     name->color = isAI ? kAINameColor : kPlayerNameColor;
   }
+  if (UiImage* pill = plate->background.Get()) pill->color = isAI ? kAIPlateColor : kPlayerPlateColor;
+  ShowPlate();
+}
+
+void UIManager::ShowPlate() {
+  BloodUI* plate = bloodUI.Get();
+  if (!plate) return;
+  const GameManager* gm = GameManager::Instance;
+  const bool show = !gm || gm->mGameState != E_GameState::ReadyGame;
+  if (plate->gameObject()->activeSelf() != show) plate->gameObject()->SetActive(show);
 }
 
 void UIManager::DestroySelf() {
@@ -32,7 +42,10 @@ void UIManager::DestroySelf() {
   bloodUI = nullptr;
 }
 
-void UIManager::Update() { FixedRaycasts(20, "Plane"); }
+void UIManager::Update() {
+  ShowPlate();
+  FixedRaycasts(20, "Plane");
+}
 
 void UIManager::FixedRaycasts(int length, const std::string& name) {
   const LayerMask mask = Physics::LayerMaskFor(name);

@@ -17,6 +17,9 @@ class UIManager : public Component {
  public:
   static constexpr Color kPlayerNameColor{1.0f, 0.91f, 0.14f, 1};
   static constexpr Color kAINameColor{0.1f, 0.14f, 0.24f, 1};
+  // The pills behind the names: yellow reads on navy, navy on white.
+  static constexpr Color kPlayerPlateColor{0.11f, 0.14f, 0.25f, 0.9f};
+  static constexpr Color kAIPlateColor{1, 1, 1, 0.88f};
 
   Ref<BloodUI> bloodUI;  // made by InitUI, destroyed by DestroySelf
   bool isAI = false;
@@ -28,6 +31,8 @@ class UIManager : public Component {
     v("SkiingTrail", SkiingTrail);
     v("SkyflyTrail", SkyflyTrail);
   }
+  // Also keeps the nameplate out of the menu: it shows from a race's start
+  // to its reset, not over the menu's own level bar and buttons.
   void Update() override;
 
   void InitUI();
@@ -35,6 +40,9 @@ class UIManager : public Component {
   void DestroySelf();
   // One ray straight down, at most `length` units, against the layer `name`.
   void FixedRaycasts(int length, const std::string& name);
+
+ private:
+  void ShowPlate();
 };
 
 }  // namespace swathe

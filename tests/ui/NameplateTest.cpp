@@ -1,6 +1,9 @@
 // Nameplates over the vehicles and the ground/air trail switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ScreensFixture.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/UIManager.hpp"
@@ -66,6 +69,54 @@ TEST_F(NameplateTest, ResetAndSwitchLeaveExactlyOnePlate) {
   Frames(2);
   EXPECT_EQ(LivePlates(), 1u);
   EXPECT_EQ(player().GetComponent<UIManager>()->bloodUI->gameObject()->parent(), &Container());
+}
+
+// Contrast ratio of two colours as the web's accessibility rules measure it.
+float Contrast(const Color& a, const Color& b) {
+  auto lum = [](const Color& c) {
+    auto ch = [](float v) {
+      return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * ch(c.r) + 0.7152f * ch(c.g) + 0.0722f * ch(c.b);
+  };
+  const float la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_F(NameplateTest, PlatesStayOutOfTheMenuAndReadOnTheirPills) {
+  LoadScreens(R"(, {"name": "Player2", "components": [{"type": "UIManager", "isAI": true}]})");
+  UntilLoaded();
+  UIManager* ai = scene->Find("Player2")->GetComponent<UIManager>();
+  ai->InitUI();
+  auto plateShown = [](UIManager& ui) {
+    return ui.bloodUI && ui.bloodUI->gameObject()->activeInHierarchy();
+  };
+  UIManager& you = *player().GetComponent<UIManager>();
+  Frames(1);
+  EXPECT_FALSE(plateShown(you)) << "over the menu's level bar";
+  EXPECT_FALSE(plateShown(*ai));
+  gm().SwitchPlayer();  // another cutter chosen in the menu
+  Frames(2);
+  UIManager& switched = *player().GetComponent<UIManager>();
+  EXPECT_FALSE(plateShown(switched));
+
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(1);
+  EXPECT_TRUE(plateShown(switched));
+  EXPECT_TRUE(plateShown(*ai));
+  gm().GamePreOver(false);
+  Frames(1);
+  EXPECT_TRUE(plateShown(switched)) << "the race's plates stay to its end";
+
+  for (UIManager* ui : {&switched, ai}) {
+    BloodUI& plate = *ui->bloodUI;
+    ASSERT_TRUE(plate.background) << "the template names its pill";
+    EXPECT_GE(Contrast(plate.PlayerName->color, plate.background->color), 4.5f)
+        << plate.PlayerName->text;
+  }
+  gm().GameReset();
+  Frames(2);
+  EXPECT_FALSE(plateShown(*player().GetComponent<UIManager>()));
 }
 
 TEST_F(NameplateTest, TrailFollowsTheHeightAboveTheTrack) {

@@ -105,5 +105,48 @@ TEST_F(ScreensRender, EveryScreenDraws) {
   EXPECT_LT(WindowCover("ad_placeholder"), 0.05) << "the panel is hidden under the placeholder";
 }
 
+// A popup hides what is under it: its window reads the same over the end
+// panel as over nothing at all.
+TEST_F(ScreensRender, ThePopupCoversTheEndPanel) {
+  gm().SetLevelScore(98765);
+  gm().GameOver(true);
+  Frames(30);
+  NewKnifeUnlock& popup = *gm().endPanel->newKnifeUnlock;
+  popup.Show("003", false);
+  Frames(40);
+  GameObject* window = popup.gameObject()->FindChild("Window");
+  ASSERT_TRUE(window);
+  const UiScreenRect r = Ui::ScreenRectOf(*window).value();
+  // The window's own widgets are left out; what remains is its background.
+  std::vector<UiScreenRect> content;
+  for (size_t i = 0; i < window->childCount(); ++i)
+    if (auto c = Ui::ScreenRectOf(*window->child(i))) content.push_back(*c);
+  auto background = [&](Vec2 p) {
+    for (const UiScreenRect& c : content)
+      if (c.Contains(p)) return false;
+    return true;
+  };
+  const Image over = ReadFramebuffer(Screen::width(), Screen::height());
+  gm().endPanel->gameObject()->SetActive(false);
+  Frames(1);
+  const Image alone = ReadFramebuffer(Screen::width(), Screen::height());
+  if (const char* dirName = std::getenv("SWATHE_UI_SHOTS")) {
+    std::string error;
+    SavePng(std::string(dirName) + "/new_cutter_over_end.png", over, error);
+  }
+  int compared = 0, differ = 0;
+  const Vec2 inset = (r.max - r.min) * 0.08f;  // clear of the rounded corners
+  for (int y = static_cast<int>(r.min.y + inset.y); y < r.max.y - inset.y; ++y) {
+    for (int x = static_cast<int>(r.min.x + inset.x); x < r.max.x - inset.x; ++x) {
+      if (!background(Vec2(x, y))) continue;
+      const size_t i = (static_cast<size_t>(y) * over.width + x) * 4;
+      ++compared;
+      for (int k = 0; k < 3; ++k) differ += std::abs(over.rgba[i + k] - alone.rgba[i + k]) > 1;
+    }
+  }
+  ASSERT_GT(compared, 200);
+  EXPECT_EQ(differ, 0) << "the end panel shows through the popup";
+}
+
 }  // namespace
 }  // namespace swathe::test

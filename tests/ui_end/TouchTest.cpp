@@ -84,6 +84,36 @@ TEST_P(TouchTest, EveryButtonAnswersATouch) {
   EXPECT_FALSE(Active(panel().gameObject()));
 }
 
+TEST_P(TouchTest, PopupsKeepClearOfTheMenuAndTakeTheTouchesBeneathThem) {
+  auto rectOf = [](GameObject* g) {
+    EXPECT_TRUE(g);
+    return g ? Ui::ScreenRectOf(*g).value_or(UiScreenRect{}) : UiScreenRect{};
+  };
+  auto overlap = [](const UiScreenRect& a, const UiScreenRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
+  Frames(40);  // the menu's buttons have slid in
+  const UiScreenRect cutters = rectOf(ButtonFor("ButtonKnifes"));
+  const UiScreenRect settings = rectOf(ButtonFor("ButtonSetting"));
+  ASSERT_TRUE(Tap("ButtonKnifes"));
+  Frames(40);
+  const UiScreenRect window = rectOf(panel().gameObject()->FindChild("Window"));
+  EXPECT_FALSE(overlap(window, cutters)) << "the collection's edge cuts the Cutters button";
+  EXPECT_FALSE(overlap(window, settings)) << "the collection's edge cuts the Settings button";
+  ASSERT_TRUE(Tap("ButtonClose"));
+
+  // The new-cutter popup over the end panel: the restart button beneath it
+  // cannot be reached through it.
+  DataManager::SetPlayerLevel(2);
+  gm().GameOver(true);
+  Frames(static_cast<int>(EndPanel::kNewKnifeDelay * 60) + 40);
+  ASSERT_TRUE(Active(gm().endPanel->newKnifeUnlock->gameObject()));
+  GameObject* restart = ButtonFor("ButtonReStart");
+  ASSERT_TRUE(restart);
+  Button* hit = Ui::HitTestButton(game->scene(), rectOf(restart).center());
+  EXPECT_TRUE(!hit || hit->gameObject() != restart);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, TouchTest,
                          ::testing::Values(Vec2(1080, 1920), Vec2(1280, 720), Vec2(720, 1600)),
                          [](const auto& p) {
