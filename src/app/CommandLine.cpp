@@ -36,7 +36,8 @@ std::string UsageText() {
          "  --frames N            stop after N frames\n"
          "  --seconds S           stop after S seconds at 60 frames per second\n"
          "  --screenshot FILE     render frames offscreen and write FILE (PNG)\n"
-         "  --seed N              seed of the random source (default 0)\n"
+         "  --seed N              seed of the random source (default: a fresh one in\n"
+         "                        the window, logged; 0 headless and for screenshots)\n"
          "  --data-dir DIR        where progress and the log are kept\n"
          "                        (default $XDG_DATA_HOME/swathe or ~/.local/share/swathe)\n"
          "  --assets DIR          load the game data from DIR instead of the built-in assets\n"
@@ -46,7 +47,10 @@ std::string UsageText() {
          "  --replay FILE         play a recorded (or hand-written) input file back\n"
          "  --report FILE         write one JSON line per race end to FILE\n"
          "  --help                print this text\n"
-         "  --version             print the version\n";
+         "  --version             print the version\n"
+         "\n"
+         "Keys in the window: P or Esc pauses and resumes, F11 or Alt+Enter switches\n"
+         "fullscreen; steer with the arrow keys, A/D, the mouse, a finger or a gamepad.\n";
 }
 
 std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n"; }

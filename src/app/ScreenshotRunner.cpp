@@ -11,6 +11,7 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/base/QuietStderr.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
@@ -25,6 +26,7 @@ constexpr int64_t kDefaultFrames = 120;  // two seconds: the launch has settled
 
 
 bool StartVideo(std::string& error) {
+  QuietStderr quiet;  // display libraries' chatter; the error says what matters
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   if ((!asked || !*asked) && noDisplay) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -68,7 +70,11 @@ int RunScreenshot(const Options& options) {
   co.height = options.height;
   co.visible = false;
   co.resizable = false;
-  std::unique_ptr<RenderContext> ctx = RenderContext::Create(co, error);
+  std::unique_ptr<RenderContext> ctx;
+  {
+    QuietStderr quiet;
+    ctx = RenderContext::Create(co, error);
+  }
   if (!ctx && CurrentVideoDriver() != "offscreen") {
     // A display without usable GL: render offscreen instead.
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "app/App.hpp"
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/QuietStderr.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/RenderContext.hpp"
@@ -41,6 +44,15 @@ bool HasVisibleDriver() {
 }
 
 
+uint64_t FreshSeed() {
+  std::random_device device;
+  const uint64_t high = device();
+  const uint64_t clock =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  // Small enough to type back in after --seed.
+  return ((high << 32) ^ device() ^ clock) % 1000000000ull;
+}
+
 void PublishSize(RenderContext& ctx) {
   ctx.UpdateScreen();
   Input::SetScreenSize(Screen::width(), Screen::height());
@@ -49,7 +61,14 @@ void PublishSize(RenderContext& ctx) {
 }  // namespace
 
 int RunWindowed(const Options& options) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || !HasVisibleDriver()) {
+  // Display and GL libraries chatter on stderr when a runtime directory or
+  // a device is missing; the game says what matters in its own words.
+  int videoInit = 0;
+  {
+    QuietStderr quiet;
+    videoInit = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (videoInit != 0 || !HasVisibleDriver()) {
     std::fputs(kNoDisplay, stderr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return 2;
@@ -59,7 +78,11 @@ int RunWindowed(const Options& options) {
   ContextOptions co;
   co.width = options.width;
   co.height = options.height;
-  std::unique_ptr<RenderContext> ctx = RenderContext::Create(co, error);
+  std::unique_ptr<RenderContext> ctx;
+  {
+    QuietStderr quiet;
+    ctx = RenderContext::Create(co, error);
+  }
   if (!ctx) {
     std::fprintf(stderr, "swathe: %s\n%s", error.c_str(), kNoDisplay);
     SDL_Quit();
@@ -68,6 +91,9 @@ int RunWindowed(const Options& options) {
   PublishSize(*ctx);
 
   Options opts = options;
+  // Every launch in the window plays a new track unless --seed (or a replay)
+  // names one; headless runs and screenshots keep 0, so they stay exact.
+  if (!opts.seedGiven && opts.replay.empty()) opts.seed = FreshSeed();
   std::unique_ptr<RaceSession> session = RaceSession::Create(opts, error);
   if (!session) {
     std::fprintf(stderr, "swathe: %s\n", error.c_str());
@@ -83,6 +109,9 @@ int RunWindowed(const Options& options) {
     SDL_Quit();
     return 2;
   }
+  if (!options.seedGiven && opts.replay.empty())
+    Log::Info("seed " + std::to_string(opts.seed) + " (a fresh track; --seed " +
+              std::to_string(opts.seed) + " plays it again)");
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);
@@ -154,7 +183,7 @@ int RunWindowed(const Options& options) {
 
     if (paused) {
       renderer->Redraw();
-      pauseOverlay.Draw(Screen::width(), Screen::height());
+      pauseOverlay.Draw(Screen::width(), Screen::height(), "Paused - P or Esc resumes");
       ctx->Swap();
       continue;
     }

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/base/Log.hpp"
+#include "platform/base/QuietStderr.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/time/Time.hpp"
 
@@ -107,15 +108,26 @@ bool Audio::Open() {
   AudioState& s = State();
   if (s.open) return true;
   if (s.failed) return false;
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      GiveUp(SDL_GetError());
-      return false;
+  // Without a sound card ALSA writes a page of its own errors to stderr;
+  // the one line GiveUp logs says the same.
+  int opened = -1;
+  std::string why;
+  {
+    QuietStderr quiet;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+      } else {
+        s.ownsSubsystem = true;
+      }
     }
-    s.ownsSubsystem = true;
+    if (why.empty()) {
+      opened = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024);
+      if (opened != 0) why = Mix_GetError();
+    }
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    GiveUp(Mix_GetError());
+  if (opened != 0) {
+    GiveUp(why);
     return false;
   }
   int freq = 0, channels = 0;

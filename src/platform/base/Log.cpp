@@ -26,9 +26,13 @@ void Write(LogLevel level, std::string_view line) {
     std::fwrite(mark, 1, std::char_traits<char>::length(mark), stdout);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+    std::fflush(stdout);
   }
+  // Each line reaches the disk at once: the log of a run that is killed, or
+  // still running, is there to read. Lines are few (tens per race).
   if (s.file.is_open()) {
     s.file << mark << line << '\n';
+    s.file.flush();
   }
   if (s.capture.size() >= kCaptureLimit) {
     s.capture.erase(s.capture.begin(), s.capture.begin() + kCaptureLimit / 2);

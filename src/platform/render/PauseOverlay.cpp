@@ -96,7 +96,9 @@ void PauseOverlay::Draw(int width, int height, const std::string& text) {
 
   // stb_easy_font letters are about 7 units high; scale them to a tenth of the height.
   std::string copy = text;
-  const float scale = std::max(2.0f, h / 70.0f);
+  // Not wider than most of the window.
+  const float units = static_cast<float>(std::max(1, stb_easy_font_width(copy.data())));
+  const float scale = std::max(1.0f, std::min(h / 70.0f, 0.85f * w / units));
   const float textW = static_cast<float>(stb_easy_font_width(copy.data())) * scale;
   const float textH = static_cast<float>(stb_easy_font_height(copy.data())) * scale;
   g.quads.resize(copy.size() * 270 + 64);
