@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/services/ServiceSdks.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -56,6 +57,7 @@ void AddEngineSystems(Scene& scene) {
   scene.AddSystem<InputSystem>();
   scene.AddSystem<UiSystem>(scene);
   scene.AddSystem<PhysicsWorld>(scene);
+  scene.AddSystem<ServicesSystem>();
 }
 
 }  // namespace swathe

@@ -10,6 +10,10 @@
 #include "platform/scene/Template.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/services/Clock.hpp"
+#include "platform/services/EventLog.hpp"
+#include "platform/services/ServiceConfig.hpp"
+#include "platform/services/ServiceSdks.hpp"
 #include "platform/ui/Widgets.hpp"
 
 namespace swathe {
@@ -22,10 +26,39 @@ std::filesystem::path AssetsDir(const Options& o) {
   return std::filesystem::path(SWATHE_DEFAULT_ASSETS);
 }
 
+// Reads the configuration file and starts the clock's one query and the
+// local stand-ins of the outside services. Nothing here waits on the network.
+std::optional<std::string> StartServices(const std::filesystem::path& dataDir) {
+  ServiceConfig& config = ServiceConfig::Current();
+  if (auto bad = LoadServiceConfig(dataDir, config)) return "bad configuration file " + *bad;
+  TamperResistantClock::SetMain(
+      std::make_unique<SntpClock>(config.timeServers, config.timeServerTimeout));
+  EventLog::Main().Open(dataDir / EventLog::kFileName);
+  SocialNetwork::SetMain(std::make_unique<LocalSocialNetwork>());
+  if (IsValidAttributionKey(config.attributionKey)) {
+    InstallAttribution::SetMain(std::make_unique<LocalAttribution>());
+  } else {
+    InstallAttribution::SetMain(nullptr);
+    if (!config.attributionKey.empty())
+      Log::Info("warning: the attribution key " + MaskKey(config.attributionKey) +
+                " is not 22 letters and digits; attribution stays off");
+  }
+  return std::nullopt;
+}
+
+void StopServices() {
+  InstallAttribution::SetMain(nullptr);
+  SocialNetwork::SetMain(nullptr);
+  EventLog::Main().Close();
+  TamperResistantClock::SetMain(nullptr);
+  ServiceConfig::Current() = ServiceConfig();
+}
+
 }  // namespace
 
 Game::~Game() {
   scene_.reset();
+  StopServices();
   Audio::Close();
   Log::CloseFile();
 }
@@ -50,6 +83,11 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   Store::SetMain(std::move(opened.store));
   if (!Log::OpenFile(dataDir / "swathe.log")) {
     error = "cannot write the log file " + (dataDir / "swathe.log").string();
+    return nullptr;
+  }
+
+  if (auto bad = StartServices(dataDir)) {
+    error = *bad;
     return nullptr;
   }
 

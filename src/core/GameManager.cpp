@@ -10,6 +10,7 @@
 #include "platform/scene/Template.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/time/Time.hpp"
+#include "services/SDKManager.hpp"
 #include "track/PlaneManager.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/EndPanel.hpp"
@@ -53,6 +54,7 @@ void GameManager::Awake() {
     }
   }
   Log::Info("--------StartLoadingGame---------");
+  if (SDKManager* sdk = SDKManager::Instance()) sdk->InitSDK();
 }
 
 void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }

@@ -17,6 +17,9 @@
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
+#include "platform/services/ServiceSdks.hpp"
+#include "services/AttributionSDK.hpp"
+#include "services/SDKManager.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/BloodUI.hpp"
@@ -78,6 +81,9 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");
   ComponentRegistry::Register<NewKnifeUnlock>("NewKnifeUnlock");
   ComponentRegistry::Register<RewardedAdPanel>("RewardedAdPanel");
+  ComponentRegistry::Register<SDKManager>("SDKManager");
+  ComponentRegistry::Register<AttributionSDK>("AttributionSDK");
+  ComponentRegistry::Register<AttributionCallbacks>("AttributionCallbacks");
   RegisterHandler<EndPanel>("ButtonReStart", &EndPanel::ButtonReStart);
   RegisterHandler<KnivesPanel>("ButtonClose", &KnivesPanel::ButtonClose);
   RegisterHandler<UIKnivesItem>("ButtonKnife", &UIKnivesItem::ButtonKnife);
