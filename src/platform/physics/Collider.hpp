@@ -26,6 +26,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct ColliderState;
 struct BodyState;
+class Contacts;
 
 // The runtime tie between a component and the world. A copy starts untied, so a
 // template prototype and its instances never share Bullet objects.
@@ -71,6 +72,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class physics_detail::Contacts;
   physics_detail::Link<physics_detail::ColliderState> link_;
   bool isTrigger_ = false;
   Vec3 center_{0, 0, 0};

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/Math.hpp"
@@ -49,6 +50,17 @@ enum GroupBits : int {
 };
 
 struct BodyState;
+
+// A collider's shape with the object's scale baked in.
+struct ShapeDesc {
+  int kind = 0;  // 0 none (unknown collider type), 1 box, 2 sphere, 3/4/5 capsule along x/y/z
+  float a = 0, b = 0, c = 0;
+  float volume = 0;
+  bool operator<(const ShapeDesc& o) const {
+    return std::tie(kind, a, b, c) < std::tie(o.kind, o.a, o.b, o.c);
+  }
+};
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& sp);
 
 struct ColliderState {
   Collider* collider = nullptr;
@@ -103,5 +115,25 @@ struct BodyState {
   bool placed = false;  // kinematic placed by MovePosition/MoveRotation this step
   Vec3 preVelocity{0, 0, 0};
 };
+
+// The collider a Bullet object (and, for a body, a child shape index) stands
+// for, or null.
+inline ColliderState* ResolveCollider(const btCollisionObject* o, int index) {
+  switch (o->getUserIndex()) {
+    case kKindCollider:
+      return static_cast<ColliderState*>(o->getUserPointer());
+    case kKindBody: {
+      const auto* b = static_cast<const BodyState*>(o->getUserPointer());
+      const btCompoundShape* cs = b->compound.get();
+      if (index < 0 || index >= cs->getNumChildShapes()) {
+        if (cs->getNumChildShapes() != 1) return nullptr;
+        index = 0;
+      }
+      return static_cast<ColliderState*>(cs->getChildShape(index)->getUserPointer());
+    }
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace swathe::physics_detail

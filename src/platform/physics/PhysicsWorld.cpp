@@ -1,5 +1,7 @@
 // The Bullet bridge: registration of colliders and bodies, the step, the
-// write-back of poses, contact bookkeeping and hook delivery, raycasts.
+// write-back of poses, raycasts. The Bullet world itself is StepWorld's, the
+// static colliders' way in and out of Bullet is StaticBatch's, and contact
+// bookkeeping and hook delivery are Contacts'.
 //
 // Cost model: a world holds thousands of static trigger boxes (crops). They sit
 // in the broadphase only; per step the work is proportional to the moving
@@ -8,15 +10,13 @@
 // is batched: one pass over the pair cache for the whole batch.
 #include "platform/physics/PhysicsWorld.hpp"
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <tuple>
 
+#include "platform/physics/Contacts.hpp"
 #include "platform/physics/PhysicsInternal.hpp"
+#include "platform/physics/StaticBatch.hpp"
+#include "platform/physics/StepWorld.hpp"
 #include "platform/scene/GameObject.hpp"
 
 namespace swathe {
@@ -25,109 +25,12 @@ using namespace physics_detail;
 
 namespace {
 
-// A solid contact counts once the shapes are this close (metres); a trigger
-// only when they really overlap.
-constexpr float kSolidTouchDistance = 0.01f;
 constexpr float kMaxRayLength = 1.0e5f;
 // The share of a MovePosition drive that contacts may take and still have the
 // body moved on to its target (friction takes well under 1%).
 constexpr float kDriveMakeGood = 0.1f;
 
-// A dynamics world whose per-step passes walk only the moving objects. Stock
-// Bullet walks every collision object several times per step (aabb update,
-// kinematic state, island bookkeeping), which with 15,000 static crops costs
-// more than the whole rest of the step.
-class StepWorld : public btDiscreteDynamicsWorld {
- public:
-  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-            btCollisionConfiguration* config, const std::vector<btCollisionObject*>* followers)
-      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), followers_(followers) {
-    setForceUpdateAllAabbs(false);
-  }
-
-  // The array half of addCollisionObject; the caller puts the object in the broadphase.
-  void Append(btCollisionObject* o) {
-    o->setWorldArrayIndex(m_collisionObjects.size());
-    m_collisionObjects.push_back(o);
-  }
-
-  void updateAabbs() override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      updateSingleAabb(m_nonStaticRigidBodies[i]);
-    for (btCollisionObject* o : *followers_) updateSingleAabb(o);
-  }
-
- protected:
-  void saveKinematicState(btScalar dt) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* b = m_nonStaticRigidBodies[i];
-      if (b->isKinematicObject()) b->saveKinematicState(dt);
-    }
-  }
-
-  // Same bookkeeping as the island manager's, over the non-static bodies only:
-  // static and kinematic objects keep island tag -1 from creation on.
-  void calculateSimulationIslands() override {
-    btSimulationIslandManager* islands = getSimulationIslandManager();
-    btUnionFind& uf = islands->getUnionFind();
-    int n = 0;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* b = m_nonStaticRigidBodies[i];
-      b->setIslandTag(b->isStaticOrKinematicObject() ? -1 : n++);
-      b->setCompanionId(-1);
-      b->setHitFraction(1);
-    }
-    uf.reset(n);
-    islands->findUnions(getDispatcher(), this);
-    int index = 0;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* b = m_nonStaticRigidBodies[i];
-      if (!b->isStaticOrKinematicObject()) {
-        b->setIslandTag(uf.find(index));
-        uf.getElement(index).m_sz = b->getWorldArrayIndex();
-        b->setCompanionId(-1);
-        ++index;
-      } else {
-        b->setIslandTag(-1);
-        b->setCompanionId(-2);
-      }
-    }
-  }
-
- private:
-  const std::vector<btCollisionObject*>* followers_;
-};
-
-// Which broadphase pairs are worth a narrowphase: never static with static,
-// never two parts of one body, and solid pairs only when one side is dynamic.
-class PairFilter : public btOverlapFilterCallback {
- public:
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    const int g0 = p0->m_collisionFilterGroup, g1 = p1->m_collisionFilterGroup;
-    if (!(g0 & p1->m_collisionFilterMask) || !(g1 & p0->m_collisionFilterMask)) return false;
-    const bool m0 = g0 & kGroupMoving, m1 = g1 & kGroupMoving;
-    if (!m0 && !m1) return false;
-    if (!((g0 | g1) & kGroupTrigger) && !((g0 | g1) & kGroupDynamic)) return false;
-    if (m0 && m1) {
-      const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
-      const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-      if (o0->getUserIndex2() == o1->getUserIndex2()) return false;
-    }
-    return true;
-  }
-};
-
 Vec3 AbsVec(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
-
-// A collider's shape with the object's scale baked in.
-struct ShapeDesc {
-  int kind = 0;  // 0 none (unknown collider type), 1 box, 2 sphere, 3/4/5 capsule along x/y/z
-  float a = 0, b = 0, c = 0;
-  float volume = 0;
-  bool operator<(const ShapeDesc& o) const {
-    return std::tie(kind, a, b, c) < std::tie(o.kind, o.a, o.b, o.c);
-  }
-};
 
 ShapeDesc DescOf(const Collider& col, const Vec3& scaleIn) {
   const Vec3 scale = AbsVec(scaleIn);
@@ -151,7 +54,9 @@ ShapeDesc DescOf(const Collider& col, const Vec3& scaleIn) {
   return sp;
 }
 
-std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& sp) {
+}  // namespace
+
+std::unique_ptr<btCollisionShape> physics_detail::BuildShape(const ShapeDesc& sp) {
   switch (sp.kind) {
     case 1: {
       auto shape = std::make_unique<btBoxShape>(btVector3(sp.a, sp.b, sp.c));
@@ -170,6 +75,8 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& sp) {
       return nullptr;
   }
 }
+
+namespace {
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale, float* volume) {
   const ShapeDesc sp = DescOf(c, scale);
@@ -206,35 +113,8 @@ int Depth(const GameObject* g) {
   return d;
 }
 
-// True when the object and all its parents are live (not waiting to be destroyed).
-bool Receives(const GameObject* g) {
-  if (!g->activeInHierarchy()) return false;
-  for (const GameObject* p = g; p; p = p->parent())
-    if (p->destroyPending()) return false;
-  return true;
-}
-
-enum class HookKind : uint8_t { Enter, Stay, Exit };
-
 }  // namespace
 
-// ---------------------------------------------------------------------------
-
-struct ContactRecord {
-  uint64_t a = 0, b = 0;  // serials, a < b
-  bool trigger = false;
-  Ref<Collider> ca, cb;
-  int count = 0;
-  ContactPoint points[4];          // normals point from b toward a
-  Vec3 relativeVelocity{0, 0, 0};  // a's body minus b's
-
-  bool operator<(const ContactRecord& o) const {
-    return std::tie(a, b, trigger) < std::tie(o.a, o.b, o.trigger);
-  }
-  bool SameKey(const ContactRecord& o) const {
-    return a == o.a && b == o.b && trigger == o.trigger;
-  }
-};
 
 struct PhysicsWorld::Impl {
   PhysicsWorld* owner;
@@ -245,7 +125,8 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
   std::vector<btCollisionObject*> followers;  // trigger objects that ride on bodies
-  std::unique_ptr<StepWorld> world;
+  std::unique_ptr<StepWorld> world =
+      std::make_unique<StepWorld>(&dispatcher, &broadphase, &solver, &config, &followers);
   Vec3 gravity{0, -9.81f, 0};
 
   uint64_t nextSerial = 1;
@@ -253,58 +134,9 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderState*> statics;
   std::vector<BodyState*> bodies;  // registration order
   std::vector<ColliderState*> unresolved;
-  // Static objects waiting for the batched removal, with their shapes.
-  struct Doomed {
-    std::unique_ptr<btCollisionObject> object;
-    btCollisionShape* shape;  // shared; released once the object is gone
-  };
-  std::vector<Doomed> doomed;
-  // Static colliders of equal shape and scale (a field of crops) share one
-  // Bullet shape; the shape's user pointer leads back to its entry here.
-  struct SharedShape {
-    std::unique_ptr<btCollisionShape> shape;
-    size_t users = 0;
-    ShapeDesc desc;
-  };
-  std::map<ShapeDesc, SharedShape> sharedShapes;
-  struct LeafItem {
-    float c[3];
-    btDbvtNode* node;
-    uint32_t code;
-    uint32_t order;
-  };
-  std::vector<LeafItem> leafScratch;
-
-  btCollisionShape* AcquireShape(const ShapeDesc& desc) {
-    SharedShape& entry = sharedShapes[desc];
-    if (!entry.shape) {
-      entry.shape = BuildShape(desc);
-      entry.desc = desc;
-      entry.shape->setUserPointer(&entry);
-    }
-    ++entry.users;
-    return entry.shape.get();
-  }
-
-  void ReleaseShape(btCollisionShape* shape) {
-    auto* entry = static_cast<SharedShape*>(shape->getUserPointer());
-    if (--entry->users == 0) sharedShapes.erase(entry->desc);
-  }
-  std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
-  // Segments come and go all race long: their collision objects and states are
-  // kept for the next segment instead of going back to the allocator.
-  static constexpr size_t kMaxSpares = 4096;
-  std::vector<std::unique_ptr<btCollisionObject>> spareObjects;
+  StaticBatch batch{broadphase, dispatcher, *world};
+  // Collider states are kept for the next segment too.
   std::vector<std::unique_ptr<ColliderState>> spareStates;
-
-  std::unique_ptr<btCollisionObject> NewObject() {
-    if (spareObjects.empty()) return std::make_unique<btCollisionObject>();
-    std::unique_ptr<btCollisionObject> o = std::move(spareObjects.back());
-    spareObjects.pop_back();
-    o->~btCollisionObject();
-    new (o.get()) btCollisionObject();
-    return o;
-  }
 
   ColliderState* NewColliderState() {
     if (spareStates.empty()) return new ColliderState;
@@ -315,7 +147,7 @@ struct PhysicsWorld::Impl {
   }
 
   void FreeColliderState(ColliderState* s) {
-    if (spareStates.size() < kMaxSpares && !s->object && !s->shape) {
+    if (spareStates.size() < StaticBatch::kMaxSpares && !s->object && !s->shape) {
       spareStates.emplace_back(s);
     } else {
       delete s;
@@ -323,12 +155,10 @@ struct PhysicsWorld::Impl {
   }
   bool anyDirtyBody = false;
 
-  std::vector<ContactRecord> previous, current;
-  std::vector<Ref<Component>> receivers;
+  Contacts contacts;
   size_t colliderCount = 0;
 
   Impl(PhysicsWorld* o, Scene* s) : owner(o), scene(s) {
-    world = std::make_unique<StepWorld>(&dispatcher, &broadphase, &solver, &config, &followers);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     gravity = scene->settings().gravity;
     world->setGravity(ToBt(gravity));
@@ -344,7 +174,7 @@ struct PhysicsWorld::Impl {
     }
     for (ColliderState* s : statics) DeleteCollider(s);
     for (ColliderState* s : unresolved) DeleteCollider(s);
-    FlushDoomed();
+    batch.FlushDoomed();
   }
 
   void DeleteCollider(ColliderState* s) {
@@ -403,9 +233,9 @@ struct PhysicsWorld::Impl {
     // From now on the scene says when this object may have moved.
     c.transform().SetWatched(true);
     if (desc.kind == 0) return;
-    s->object = NewObject();
+    s->object = batch.NewObject();
     btCollisionObject* o = s->object.get();
-    o->setCollisionShape(AcquireShape(desc));
+    o->setCollisionShape(batch.AcquireShape(desc));
     o->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
     o->setInterpolationWorldTransform(o->getWorldTransform());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -417,138 +247,16 @@ struct PhysicsWorld::Impl {
     // Sleeping statics are skipped by every per-object pass Bullet still makes.
     o->forceActivationState(ISLAND_SLEEPING);
     o->setUserIndex3(s->trigger ? kGroupTrigger : kGroupSolid);
-    pendingAdds.push_back(o);
+    batch.Add(o);
   }
 
-  // Adds the waiting static objects straight into the broadphase's tree of
-  // fixed objects. Inserting a segment's crops one by one walks the 15,000-leaf
-  // tree 1,500 times (and the stock path does it twice, moving them from the
-  // moving tree to the fixed one a step later); instead the batch gets a
-  // balanced subtree of its own, hung under a new root, and only the moving
-  // objects are tested against it for pairs.
-  void FlushAdds() {
-    if (pendingAdds.empty()) return;
-    std::vector<LeafItem>& leaves = leafScratch;
-    leaves.clear();
-    btDbvtProxy*& fixedList = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
-    for (btCollisionObject* o : pendingAdds) {
-      if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
-      world->Append(o);
-      btVector3 lo, hi;
-      o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-      auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-          btDbvtProxy(lo, hi, o, o->getUserIndex3(), -1);
-      proxy->stage = btDbvtBroadphase::STAGECOUNT;
-      proxy->m_uniqueId = ++broadphase.m_gid;
-      btDbvtNode* leaf = NewNode();
-      leaf->volume = btDbvtVolume::FromMM(lo, hi);
-      leaf->data = proxy;
-      proxy->leaf = leaf;
-      proxy->links[0] = nullptr;
-      proxy->links[1] = fixedList;
-      if (fixedList) fixedList->links[0] = proxy;
-      fixedList = proxy;
-      o->setBroadphaseHandle(proxy);
-      const btVector3 c = (lo + hi) * 0.5f;
-      leaves.push_back({{c.x(), c.y(), c.z()}, leaf, 0, static_cast<uint32_t>(leaves.size())});
-    }
-    pendingAdds.clear();
-    if (leaves.empty()) return;
-    btDbvtNode* sub = BuildTree(leaves);
-    btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
-    if (!fixed.m_root) {
-      fixed.m_root = sub;
-    } else {
-      btDbvtNode* top = NewNode();
-      top->childs[0] = fixed.m_root;
-      top->childs[1] = sub;
-      Merge(fixed.m_root->volume, sub->volume, top->volume);
-      fixed.m_root->parent = top;
-      sub->parent = top;
-      fixed.m_root = top;
-    }
-    fixed.m_leaves += static_cast<int>(leaves.size());
-    btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
-    if (moving.m_root) {
-      struct PairAdder : btDbvt::ICollide {
-        btOverlappingPairCache* cache;
-        void Process(const btDbvtNode* a, const btDbvtNode* b) override {
-          auto* pa = static_cast<btDbvtProxy*>(a->data);
-          auto* pb = static_cast<btDbvtProxy*>(b->data);
-          if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
-          cache->addOverlappingPair(pa, pb);
-        }
-      } adder;
-      adder.cache = broadphase.m_paircache;
-      moving.collideTT(moving.m_root, sub, adder);
-    }
-  }
-
-  // Nodes are allocated the way the tree itself frees them.
-  static btDbvtNode* NewNode() {
-    auto* n = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-    n->parent = nullptr;
-    n->childs[0] = n->childs[1] = nullptr;
-    return n;
-  }
-
-  // Leaves sorted along a Morton curve over the batch's bounds, then split in
-  // halves: neighbours in the order are neighbours in space, so each half is a
-  // compact box.
-  static btDbvtNode* BuildTree(std::vector<LeafItem>& v) {
-    float mn[3] = {v[0].c[0], v[0].c[1], v[0].c[2]}, mx[3] = {mn[0], mn[1], mn[2]};
-    for (const LeafItem& it : v) {
-      for (int k = 0; k < 3; ++k) {
-        mn[k] = std::min(mn[k], it.c[k]);
-        mx[k] = std::max(mx[k], it.c[k]);
-      }
-    }
-    auto spread = [](uint32_t x) {  // 10 bits to every third of 30
-      x &= 0x3FF;
-      x = (x | (x << 16)) & 0x30000FF;
-      x = (x | (x << 8)) & 0x300F00F;
-      x = (x | (x << 4)) & 0x30C30C3;
-      x = (x | (x << 2)) & 0x9249249;
-      return x;
-    };
-    for (LeafItem& it : v) {
-      uint32_t code = 0;
-      for (int k = 0; k < 3; ++k) {
-        const float range = mx[k] - mn[k];
-        const float t = range > 0 ? (it.c[k] - mn[k]) / range : 0;
-        code |= spread(static_cast<uint32_t>(t * 1023.0f)) << k;
-      }
-      it.code = code;
-    }
-    std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
-      return a.code != b.code ? a.code < b.code : a.order < b.order;
-    });
-    return Halve(v, 0, v.size());
-  }
-
-  static btDbvtNode* Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi) {
-    if (hi - lo == 1) return v[lo].node;
-    const size_t mid = lo + (hi - lo) / 2;
-    btDbvtNode* node = NewNode();
-    node->childs[0] = Halve(v, lo, mid);
-    node->childs[1] = Halve(v, mid, hi);
-    node->childs[0]->parent = node;
-    node->childs[1]->parent = node;
-    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
-    return node;
-  }
 
   void RemoveStatic(ColliderState* s) {
     ColliderState* last = statics.back();
     statics[s->staticIndex] = last;
     last->staticIndex = s->staticIndex;
     statics.pop_back();
-    if (s->object) {
-      s->object->setUserPointer(nullptr);
-      s->object->setUserIndex(kKindNone);
-      btCollisionShape* shape = s->object->getCollisionShape();
-      doomed.push_back({std::move(s->object), shape});
-    }
+    if (s->object) batch.Remove(std::move(s->object));
   }
 
   void Attach(ColliderState* s, BodyState* b) {
@@ -697,53 +405,10 @@ struct PhysicsWorld::Impl {
     }
     // Every compound that could still point at these was just rebuilt.
     retiredShapes.clear();
-    FlushAdds();
-    FlushDoomed();
+    batch.FlushAdds();
+    batch.FlushDoomed();
   }
 
-  // Removes the waiting static objects with one pass over the pair cache,
-  // instead of the two passes per object that a plain removal makes.
-  void FlushDoomed() {
-    if (doomed.empty()) return;
-    struct Drop : btOverlapCallback {
-      bool processOverlap(btBroadphasePair& pair) override {
-        return static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserIndex() ==
-                   kKindNone ||
-               static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserIndex() ==
-                   kKindNone;
-      }
-    } drop;
-    broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
-    for (Doomed& d : doomed) {
-      btCollisionObject* o = d.object.get();
-      if (o->getWorldArrayIndex() < 0) continue;  // never made it into Bullet
-      auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
-      if (proxy) {
-        if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
-          broadphase.m_sets[1].remove(proxy->leaf);
-        } else {
-          broadphase.m_sets[0].remove(proxy->leaf);
-        }
-        btDbvtProxy*& list = broadphase.m_stageRoots[proxy->stage];
-        if (proxy->links[0]) {
-          proxy->links[0]->links[1] = proxy->links[1];
-        } else {
-          list = proxy->links[1];
-        }
-        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
-        proxy->~btDbvtProxy();
-        btAlignedFree(proxy);
-        o->setBroadphaseHandle(nullptr);
-      }
-      world->removeCollisionObject(o);
-    }
-    broadphase.m_needcleanup = true;
-    for (Doomed& d : doomed) {
-      ReleaseShape(d.shape);
-      if (spareObjects.size() < kMaxSpares) spareObjects.push_back(std::move(d.object));
-    }
-    doomed.clear();
-  }
 
   void RebuildBody(BodyState* b) {
     b->dirty = false;
@@ -1060,197 +725,13 @@ struct PhysicsWorld::Impl {
     });
     PostStep(order);
     ++steps;
-    Collect();
-    Dispatch();
-  }
-
-  // ---- contacts ----
-
-  ColliderState* Resolve(const btCollisionObject* o, int index) const {
-    switch (o->getUserIndex()) {
-      case kKindCollider:
-        return static_cast<ColliderState*>(o->getUserPointer());
-      case kKindBody: {
-        const auto* b = static_cast<const BodyState*>(o->getUserPointer());
-        const btCompoundShape* cs = b->compound.get();
-        if (index < 0 || index >= cs->getNumChildShapes()) {
-          if (cs->getNumChildShapes() != 1) return nullptr;
-          index = 0;
-        }
-        return static_cast<ColliderState*>(cs->getChildShape(index)->getUserPointer());
-      }
-      default:
-        return nullptr;
-    }
-  }
-
-  static Vec3 BodyVelocity(const ColliderState* s) {
-    return s->body ? s->body->preVelocity : Vec3(0);
-  }
-
-  void Collect() {
-    current.clear();
-    const int n = dispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      const int points = m->getNumContacts();
-      if (points == 0) continue;
-      for (int j = 0; j < points; ++j) {
-        const btManifoldPoint& cp = m->getContactPoint(j);
-        ColliderState* sa = Resolve(m->getBody0(), cp.m_index0);
-        ColliderState* sb = Resolve(m->getBody1(), cp.m_index1);
-        if (!sa || !sb || sa == sb) continue;
-        const bool trigger = sa->trigger || sb->trigger;
-        const float d = cp.getDistance();
-        if (trigger ? !(d < 0) : !(d < kSolidTouchDistance)) continue;
-        Vec3 normal = ToVec(cp.m_normalWorldOnB);  // from b toward a
-        if (sa->serial > sb->serial) {
-          std::swap(sa, sb);
-          normal = -normal;
-        }
-        ContactRecord* r = nullptr;
-        if (!current.empty() && current.back().a == sa->serial && current.back().b == sb->serial &&
-            current.back().trigger == trigger) {
-          r = &current.back();
-        } else {
-          current.emplace_back();
-          r = &current.back();
-          r->a = sa->serial;
-          r->b = sb->serial;
-          r->trigger = trigger;
-          r->ca = sa->collider;
-          r->cb = sb->collider;
-          r->relativeVelocity = BodyVelocity(sa) - BodyVelocity(sb);
-        }
-        if (!trigger && r->count < 4) {
-          ContactPoint& p = r->points[r->count++];
-          p.point = ToVec((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f);
-          p.normal = normal;
-          p.separation = d;
-        }
-      }
-    }
-    std::sort(current.begin(), current.end());
-    // Merge the records of one pair that came from several manifolds.
-    size_t out = 0;
-    for (size_t i = 0; i < current.size(); ++i) {
-      if (out > 0 && current[out - 1].SameKey(current[i])) {
-        ContactRecord& dst = current[out - 1];
-        for (int k = 0; k < current[i].count && dst.count < 4; ++k)
-          dst.points[dst.count++] = current[i].points[k];
-        continue;
-      }
-      if (out != i) current[out] = current[i];
-      ++out;
-    }
-    current.resize(out);
-  }
-
-  // The collider behind a reference, if it is still the registration the pair saw.
-  static Collider* Live(const Ref<Collider>& ref, uint64_t serial) {
-    Collider* c = ref.Get();
-    return c && c->link_.state && c->link_.state->serial == serial ? c : nullptr;
-  }
-
-  void Deliver(HookKind kind, const ContactRecord& r) {
-    Collider* a = Live(r.ca, r.a);
-    Collider* b = Live(r.cb, r.b);
-    if (!a || !b) return;
-    DeliverSide(kind, r, a, r.cb, r.b, false);
-    if (!Live(r.ca, r.a)) return;
-    b = Live(r.cb, r.b);
-    if (!b) return;
-    DeliverSide(kind, r, b, r.ca, r.a, true);
-  }
-
-  // Hooks for the collider `self` about `otherRef`; flip: self is the record's b.
-  void DeliverSide(HookKind kind, const ContactRecord& r, Collider* self,
-                   const Ref<Collider>& otherRef, uint64_t otherSerial, bool flip) {
-    GameObject* objects[2] = {self->gameObject(), nullptr};
-    if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != objects[0])
-      objects[1] = rb->gameObject();
-    Ref<GameObject> targets[2] = {objects[0], objects[1]};
-    Collision collision;
-    if (!r.trigger) {
-      collision.relativeVelocity = flip ? -r.relativeVelocity : r.relativeVelocity;
-      if (kind != HookKind::Exit) {
-        collision.contactCount = r.count;
-        for (int i = 0; i < r.count; ++i) {
-          collision.contacts[i] = r.points[i];
-          if (flip) collision.contacts[i].normal = -collision.contacts[i].normal;
-        }
-      } else {
-        collision.relativeVelocity = Vec3(0);
-      }
-    }
-    for (const Ref<GameObject>& target : targets) {
-      GameObject* g = target.Get();
-      if (!g || !Receives(g)) continue;
-      const size_t first = receivers.size();
-      for (const auto& c : g->components()) receivers.emplace_back(c.get());
-      const size_t last = receivers.size();
-      for (size_t i = first; i < last; ++i) {
-        Collider* other = Live(otherRef, otherSerial);
-        if (!other) break;
-        Component* c = receivers[i].Get();
-        if (!c || !c->isActiveAndEnabled() || !Receives(g)) continue;
-        if (r.trigger) {
-          switch (kind) {
-            case HookKind::Enter:
-              c->OnTriggerEnter(*other);
-              break;
-            case HookKind::Stay:
-              c->OnTriggerStay(*other);
-              break;
-            case HookKind::Exit:
-              c->OnTriggerExit(*other);
-              break;
-          }
-        } else {
-          collision.collider = other;
-          collision.rigidbody = other->attachedRigidbody();
-          collision.gameObject = other->gameObject();
-          switch (kind) {
-            case HookKind::Enter:
-              c->OnCollisionEnter(collision);
-              break;
-            case HookKind::Stay:
-              c->OnCollisionStay(collision);
-              break;
-            case HookKind::Exit:
-              c->OnCollisionExit(collision);
-              break;
-          }
-        }
-      }
-      receivers.resize(first);
-    }
-  }
-
-  void Dispatch() {
-    // Hooks may register or remove colliders; they never touch these lists.
-    std::vector<ContactRecord> now;
-    now.swap(current);
-    size_t i = 0, j = 0;
-    while (i < previous.size() || j < now.size()) {
-      if (j == now.size() || (i < previous.size() && previous[i] < now[j])) {
-        Deliver(HookKind::Exit, previous[i++]);
-      } else if (i == previous.size() || now[j] < previous[i]) {
-        Deliver(HookKind::Enter, now[j++]);
-      } else {
-        Deliver(HookKind::Stay, now[j]);
-        ++i;
-        ++j;
-      }
-    }
-    previous.swap(now);
-    current.swap(now);
+    contacts.Collect(dispatcher);
+    contacts.Dispatch();
   }
 
   // ---- queries ----
 
   struct RayCallback : btCollisionWorld::RayResultCallback {
-    const Impl* impl;
     LayerMask mask;
     bool hitTriggers;
     ColliderState* best = nullptr;
@@ -1273,7 +754,7 @@ struct PhysicsWorld::Impl {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                              bool normalInWorldSpace) override {
       const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-      ColliderState* s = impl->Resolve(r.m_collisionObject, index);
+      ColliderState* s = ResolveCollider(r.m_collisionObject, index);
       if (!Accept(s) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
       m_closestHitFraction = r.m_hitFraction;
       m_collisionObject = r.m_collisionObject;
@@ -1295,7 +776,6 @@ struct PhysicsWorld::Impl {
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, kMaxRayLength);
     RayCallback cb;
-    cb.impl = this;
     cb.mask = mask;
     cb.hitTriggers = triggers == QueryTriggers::Hit;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
@@ -1344,7 +824,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount; }
 size_t PhysicsWorld::staticColliderCount() const { return impl_->statics.size(); }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
-size_t PhysicsWorld::contactPairCount() const { return impl_->previous.size(); }
+size_t PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 void PhysicsWorld::AddCollider(Collider& c) { impl_->AddCollider(c); }

@@ -1,0 +1,133 @@
+// The static-collider batch: static colliders (a segment's 1,500 crops) reach
+// Bullet in batches at the world's flush. Joiners go straight into the dbvt
+// broadphase's tree of fixed objects as one balanced subtree; leavers go with
+// one pass over the pair cache for the whole batch. Static colliders of equal
+// shape and scale share one Bullet shape, and collision objects are kept for
+// the next segment instead of going back to the allocator.
+//
+// These reach into Bullet's own data structures (protected members of the
+// world, the island manager's union-find, the dbvt broadphase's trees, stage
+// lists and proxies), which Bullet does not promise to keep from one version
+// to the next. The check below stops the build on any other version:
+// re-check FlushAdds and FlushDoomed against that version's btDbvtBroadphase
+// (createProxy, destroyProxy, setAabb: stage lists, m_sets, m_gid,
+// m_needcleanup, btDbvtProxy's links and leaf) and btDbvt (insert, remove,
+// node allocation), run the physics tests (StaticBatchTest among them) and
+// then move the number on.
+#pragma once
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PhysicsInternal.hpp"
+#include "platform/physics/StepWorld.hpp"
+
+static_assert(BT_BULLET_VERSION == 324,
+              "StaticBatch was written against Bullet 3.24: re-check its surgery on "
+              "btDbvtBroadphase and btDbvt (see StaticBatch.hpp)");
+
+namespace swathe::physics_detail {
+
+class StaticBatch {
+ public:
+  // Spare collision objects (and, in the world, collider states) kept at most.
+  static constexpr size_t kMaxSpares = 4096;
+
+  StaticBatch(btDbvtBroadphase& broadphase, btCollisionDispatcher& dispatcher, StepWorld& world)
+      : broadphase(broadphase), dispatcher(dispatcher), world(&world) {}
+  StaticBatch(const StaticBatch&) = delete;
+  StaticBatch& operator=(const StaticBatch&) = delete;
+
+  // Static colliders of equal shape and scale (a field of crops) share one
+  // Bullet shape; the shape's user pointer leads back to its entry here.
+  btCollisionShape* AcquireShape(const ShapeDesc& desc) {
+    SharedShape& entry = sharedShapes[desc];
+    if (!entry.shape) {
+      entry.shape = BuildShape(desc);
+      entry.desc = desc;
+      entry.shape->setUserPointer(&entry);
+    }
+    ++entry.users;
+    return entry.shape.get();
+  }
+
+  void ReleaseShape(btCollisionShape* shape) {
+    auto* entry = static_cast<SharedShape*>(shape->getUserPointer());
+    if (--entry->users == 0) sharedShapes.erase(entry->desc);
+  }
+
+  // A fresh collision object, made from a spare one when there is one.
+  std::unique_ptr<btCollisionObject> NewObject() {
+    if (spareObjects.empty()) return std::make_unique<btCollisionObject>();
+    std::unique_ptr<btCollisionObject> o = std::move(spareObjects.back());
+    spareObjects.pop_back();
+    o->~btCollisionObject();
+    new (o.get()) btCollisionObject();
+    return o;
+  }
+
+  // Queues a static object (shape, pose, flags, user data and group in its
+  // user index 3 set) to join at the next FlushAdds.
+  void Add(btCollisionObject* o) { pendingAdds.push_back(o); }
+
+  // Queues a static object to leave at the next FlushDoomed; until then it is
+  // marked as standing for nothing, so no pair or hook reaches its collider.
+  void Remove(std::unique_ptr<btCollisionObject> object) {
+    object->setUserPointer(nullptr);
+    object->setUserIndex(kKindNone);
+    btCollisionShape* shape = object->getCollisionShape();
+    doomed.push_back({std::move(object), shape});
+  }
+
+  // Adds the waiting static objects straight into the broadphase's tree of
+  // fixed objects. Inserting a segment's crops one by one walks the 15,000-leaf
+  // tree 1,500 times (and the stock path does it twice, moving them from the
+  // moving tree to the fixed one a step later); instead the batch gets a
+  // balanced subtree of its own, hung under a new root, and only the moving
+  // objects are tested against it for pairs.
+  void FlushAdds();
+
+  // Removes the waiting static objects with one pass over the pair cache,
+  // instead of the two passes per object that a plain removal makes.
+  void FlushDoomed();
+
+ private:
+  // Nodes are allocated the way the tree itself frees them.
+  static btDbvtNode* NewNode();
+  struct LeafItem {
+    float c[3];
+    btDbvtNode* node;
+    uint32_t code;
+    uint32_t order;
+  };
+  static btDbvtNode* BuildTree(std::vector<LeafItem>& v);
+  static btDbvtNode* Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi);
+
+  btDbvtBroadphase& broadphase;
+  btCollisionDispatcher& dispatcher;
+  StepWorld* world;
+
+  // Static objects waiting for the batched removal, with their shapes.
+  struct Doomed {
+    std::unique_ptr<btCollisionObject> object;
+    btCollisionShape* shape;  // shared; released once the object is gone
+  };
+  std::vector<Doomed> doomed;
+  struct SharedShape {
+    std::unique_ptr<btCollisionShape> shape;
+    size_t users = 0;
+    ShapeDesc desc;
+  };
+  std::map<ShapeDesc, SharedShape> sharedShapes;
+  std::vector<LeafItem> leafScratch;
+  std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
+  // Segments come and go all race long: their collision objects are kept for
+  // the next segment.
+  std::vector<std::unique_ptr<btCollisionObject>> spareObjects;
+};
+
+}  // namespace swathe::physics_detail

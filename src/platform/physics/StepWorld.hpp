@@ -1,0 +1,61 @@
+// The Bullet side of the world's step: a dynamics world whose per-step passes
+// walk only the moving objects, and the filter that decides which broadphase
+// pairs are worth a narrowphase.
+//
+// These reach into Bullet's own data structures (protected members of the
+// world, the island manager's union-find, the dbvt broadphase's trees, stage
+// lists and proxies), which Bullet does not promise to keep from one version
+// to the next. The check below stops the build on any other version:
+// re-check the overrides in StepWorld.cpp against that version's
+// btDiscreteDynamicsWorld (updateAabbs, saveKinematicState,
+// calculateSimulationIslands) and btSimulationIslandManager
+// (updateActivationState, storeIslandActivationState), run the physics tests
+// (StepWorldTest among them) and then move the number on.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+static_assert(BT_BULLET_VERSION == 324,
+              "StepWorld was written against Bullet 3.24: re-check its overrides of "
+              "btDiscreteDynamicsWorld and the island bookkeeping (see StepWorld.hpp)");
+
+namespace swathe::physics_detail {
+
+// A dynamics world whose per-step passes walk only the moving objects. Stock
+// Bullet walks every collision object several times per step (aabb update,
+// kinematic state, island bookkeeping), which with 15,000 static crops costs
+// more than the whole rest of the step.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+            btCollisionConfiguration* config, const std::vector<btCollisionObject*>* followers);
+
+  // The array half of addCollisionObject; the caller puts the object in the broadphase.
+  void Append(btCollisionObject* o) {
+    o->setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(o);
+  }
+
+  void updateAabbs() override;
+
+ protected:
+  void saveKinematicState(btScalar dt) override;
+
+  // Same bookkeeping as the island manager's, over the non-static bodies only:
+  // static and kinematic objects keep island tag -1 from creation on.
+  void calculateSimulationIslands() override;
+
+ private:
+  const std::vector<btCollisionObject*>* followers_;
+};
+
+// Which broadphase pairs are worth a narrowphase: never static with static,
+// never two parts of one body, and solid pairs only when one side is dynamic.
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+}  // namespace swathe::physics_detail

@@ -1,0 +1,323 @@
+// The static batch's surgery on Bullet's dbvt broadphase, checked against
+// Bullet itself: after batched joins and leaves the trees, stage lists and
+// proxies must look the way Bullet's own code leaves them, and queries and
+// pairs must come out as they do for objects added the stock way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/StaticBatch.hpp"
+#include "platform/physics/StepWorld.hpp"
+
+namespace swathe::physics_detail {
+namespace {
+
+// One Bullet world as PhysicsWorld builds it.
+struct BulletWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  PairFilter filter;
+  std::vector<btCollisionObject*> followers;
+  StepWorld world{&dispatcher, &broadphase, &solver, &config, &followers};
+  BulletWorld() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
+};
+
+constexpr ShapeDesc kCrop{1, 0.25f, 0.5f, 0.25f, 0.25f};
+
+// A field of static trigger boxes (crops), 1 m apart on a grid, and one moving
+// trigger that rides on a body (a cutter's blade), added the way PhysicsWorld
+// adds them: through the batch, or through Bullet's stock calls.
+class Field {
+ public:
+  Field(bool batched) : batched_(batched) {
+    if (batched_) batch_ = std::make_unique<StaticBatch>(w_.broadphase, w_.dispatcher, w_.world);
+  }
+  ~Field() {
+    if (mover_) w_.world.removeCollisionObject(mover_.get());
+    std::vector<size_t> all;
+    for (size_t i = 0; i < crops_.size(); ++i)
+      if (crops_[i]) all.push_back(i);
+    Remove(all);
+    Flush();
+  }
+
+  void AddCrops(int nx, int nz, float x0) {
+    for (int x = 0; x < nx; ++x)
+      for (int z = 0; z < nz; ++z) {
+        std::unique_ptr<btCollisionObject> o =
+            batched_ ? batch_->NewObject() : std::make_unique<btCollisionObject>();
+        o->setCollisionShape(batched_ ? batch_->AcquireShape(kCrop) : &stockShape_);
+        o->setWorldTransform(
+            btTransform(btQuaternion::getIdentity(),
+                        btVector3(x0 + static_cast<float>(x), 0.5f, static_cast<float>(z))));
+        o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        o->setUserIndex(kKindCollider);
+        o->setUserIndex2(0);
+        o->forceActivationState(ISLAND_SLEEPING);
+        o->setUserIndex3(kGroupTrigger);
+        if (batched_) {
+          batch_->Add(o.get());
+        } else {
+          w_.world.addCollisionObject(o.get(), kGroupTrigger, -1);
+        }
+        crops_.push_back(std::move(o));
+      }
+  }
+
+  void Remove(const std::vector<size_t>& indices) {
+    for (size_t i : indices) {
+      if (batched_) {
+        batch_->Remove(std::move(crops_[i]));
+      } else {
+        w_.world.removeCollisionObject(crops_[i].get());
+        crops_[i].reset();
+      }
+      crops_[i] = nullptr;
+    }
+  }
+
+  void Flush() {
+    if (!batched_) return;
+    batch_->FlushAdds();
+    batch_->FlushDoomed();
+  }
+
+  void AddMover(const btVector3& at) {
+    moverShape_ = std::make_unique<btBoxShape>(btVector3(1.2f, 0.5f, 1.2f));
+    mover_ = std::make_unique<btCollisionObject>();
+    mover_->setCollisionShape(moverShape_.get());
+    mover_->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                              btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    mover_->setUserIndex(kKindCollider);
+    mover_->setUserIndex2(7);
+    mover_->forceActivationState(DISABLE_DEACTIVATION);
+    mover_->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+    w_.world.addCollisionObject(mover_.get(), kGroupMoving | kGroupTrigger, -1);
+    w_.followers.push_back(mover_.get());
+  }
+  btVector3 MoverMin() const { return mover_->getBroadphaseHandle()->m_aabbMin; }
+  btVector3 MoverMax() const { return mover_->getBroadphaseHandle()->m_aabbMax; }
+  void MoveMover(const btVector3& at) {
+    mover_->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+  }
+
+  // Crops (by index) that share a broadphase pair with the mover and whose
+  // bounds overlap its bounds now. (The pair cache also keeps pairs that no
+  // longer overlap until its cleanup comes round to them; which ones depends on
+  // the history of the tree, so they are left out.)
+  std::set<size_t> PairedCrops() {
+    std::set<size_t> out;
+    btOverlappingPairCache* cache = w_.broadphase.getOverlappingPairCache();
+    for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+      const btBroadphasePair& p = cache->getOverlappingPairArray()[i];
+      if (!TestAabbAgainstAabb2(p.m_pProxy0->m_aabbMin, p.m_pProxy0->m_aabbMax,
+                                p.m_pProxy1->m_aabbMin, p.m_pProxy1->m_aabbMax))
+        continue;
+      for (const btBroadphaseProxy* proxy : {p.m_pProxy0, p.m_pProxy1}) {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o != mover_.get()) out.insert(IndexOf(o));
+      }
+    }
+    return out;
+  }
+
+  // Crops Bullet's own tree query finds in a box.
+  std::set<size_t> CropsIn(const btVector3& lo, const btVector3& hi) {
+    struct Collect : btBroadphaseAabbCallback {
+      std::vector<const btCollisionObject*> found;
+      bool process(const btBroadphaseProxy* p) override {
+        found.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
+        return true;
+      }
+    } cb;
+    w_.broadphase.aabbTest(lo, hi, cb);
+    std::set<size_t> out;
+    for (const btCollisionObject* o : cb.found)
+      if (o != mover_.get()) out.insert(IndexOf(o));
+    return out;
+  }
+
+  // The crop a ray straight down at (x, z) hits, or -1.
+  int RayDown(float x, float z) {
+    const btVector3 from(x, 5, z), to(x, -1, z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    w_.world.rayTest(from, to, cb);
+    if (!cb.hasHit() || cb.m_collisionObject == mover_.get()) return -1;
+    return static_cast<int>(IndexOf(cb.m_collisionObject));
+  }
+
+  void Step() { w_.world.stepSimulation(0.02f, 0, 0.02f); }
+
+  size_t IndexOf(const btCollisionObject* o) const {
+    for (size_t i = 0; i < crops_.size(); ++i)
+      if (crops_[i].get() == o) return i;
+    return static_cast<size_t>(-1);
+  }
+
+  // Fails the test where the broadphase is not as Bullet's own code leaves it.
+  void ExpectSound() const {
+    const btDbvtBroadphase& bp = w_.broadphase;
+    size_t proxies = 0;
+    std::set<int> ids;
+    for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+      const btDbvtProxy* prev = nullptr;
+      for (const btDbvtProxy* p = bp.m_stageRoots[stage]; p; p = p->links[1]) {
+        ASSERT_EQ(p->links[0], prev) << "stage list " << stage << " is broken";
+        EXPECT_EQ(p->stage, stage);
+        EXPECT_EQ(p->leaf->data, static_cast<const void*>(p));
+        EXPECT_TRUE(ids.insert(p->m_uniqueId).second) << "two proxies share an id";
+        const btDbvt& set = bp.m_sets[stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
+        const btDbvtNode* n = p->leaf;
+        while (n->parent) n = n->parent;
+        EXPECT_EQ(n, set.m_root) << "a proxy's leaf hangs outside its tree";
+        const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        EXPECT_EQ(o->getBroadphaseHandle(), p);
+        prev = p;
+        ++proxies;
+      }
+    }
+    size_t leaves = 0;
+    for (const btDbvt& set : bp.m_sets) {
+      const int counted = CheckNode(set.m_root, nullptr);
+      EXPECT_EQ(counted, set.m_leaves);
+      leaves += static_cast<size_t>(counted);
+    }
+    EXPECT_EQ(leaves, proxies);
+    EXPECT_EQ(static_cast<size_t>(w_.world.getNumCollisionObjects()), proxies);
+    const btCollisionObjectArray& objects = w_.world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i]->getWorldArrayIndex(), i);
+  }
+
+  StaticBatch* batch() { return batch_.get(); }
+
+ private:
+  static int CheckNode(const btDbvtNode* n, const btDbvtNode* parent) {
+    if (!n) return 0;
+    EXPECT_EQ(n->parent, parent);
+    if (n->isleaf()) return 1;
+    EXPECT_TRUE(n->childs[0] && n->childs[1]);
+    for (const btDbvtNode* c : n->childs)
+      EXPECT_TRUE(n->volume.Contain(c->volume)) << "a node does not hold its child";
+    return CheckNode(n->childs[0], n) + CheckNode(n->childs[1], n);
+  }
+
+  BulletWorld w_;
+  bool batched_;
+  std::unique_ptr<StaticBatch> batch_;
+  btBoxShape stockShape_{btVector3(kCrop.a, kCrop.b, kCrop.c)};
+  std::vector<std::unique_ptr<btCollisionObject>> crops_;
+  std::unique_ptr<btBoxShape> moverShape_;
+  std::unique_ptr<btCollisionObject> mover_;
+};
+
+// Runs the same story on a batched and a stock field and compares what
+// Bullet reports at each point.
+TEST(StaticBatchTest, BatchedJoinsAndLeavesMatchBulletsOwnPath) {
+  Field batched(true), stock(false);
+  std::vector<std::pair<const char*, std::function<void(Field&)>>> story = {
+      {"a first segment joins with a mover among it",
+       [](Field& f) {
+         f.AddCrops(20, 10, 0);
+         f.AddMover(btVector3(4, 0.5f, 4));
+       }},
+      {"a second segment joins beside it", [](Field& f) { f.AddCrops(20, 10, 20); }},
+      {"the mover drives into the second segment",
+       [](Field& f) { f.MoveMover(btVector3(22.5f, 0.5f, 5)); }},
+      {"half of the first segment is cut, a few crops of the second",
+       [](Field& f) {
+         std::vector<size_t> gone;
+         for (size_t i = 0; i < 200; i += 2) gone.push_back(i);
+         for (size_t i : {205u, 225u, 236u}) gone.push_back(i);  // two under the mover
+         f.Remove(gone);
+       }},
+      {"the rest of the first segment leaves",
+       [](Field& f) {
+         std::vector<size_t> gone;
+         for (size_t i = 1; i < 200; i += 2) gone.push_back(i);
+         f.Remove(gone);
+       }},
+      {"more crops join around the mover standing still",
+       [](Field& f) { f.AddCrops(4, 10, 21.5f); }},
+      {"a third segment joins and the mover drives into it",
+       [](Field& f) {
+         f.AddCrops(20, 10, 40);
+         f.MoveMover(btVector3(45, 0.5f, 3));
+       }},
+  };
+  for (auto& [what, act] : story) {
+    SCOPED_TRACE(what);
+    for (Field* f : {&batched, &stock}) {
+      act(*f);
+      f->Flush();
+      f->Step();
+      f->ExpectSound();
+    }
+    EXPECT_EQ(batched.PairedCrops(), stock.PairedCrops());
+    EXPECT_EQ(batched.PairedCrops(), batched.CropsIn(batched.MoverMin(), batched.MoverMax()))
+        << "every crop under the mover has its pair";
+    EXPECT_FALSE(batched.PairedCrops().empty());
+    for (const auto& [lo, hi] : {std::pair{btVector3(-1, 0, -1), btVector3(70, 2, 12)},
+                                 std::pair{btVector3(3.2f, 0, 3.2f), btVector3(6.1f, 1, 4.9f)},
+                                 std::pair{btVector3(21, 0, 2), btVector3(24, 1, 8)}})
+      EXPECT_EQ(batched.CropsIn(lo, hi), stock.CropsIn(lo, hi));
+    for (float x : {0.0f, 7.0f, 21.0f, 33.0f, 47.0f, 59.0f})
+      for (float z : {0.0f, 5.0f, 9.0f})
+        EXPECT_EQ(batched.RayDown(x, z), stock.RayDown(x, z)) << "ray at " << x << ", " << z;
+  }
+}
+
+TEST(StaticBatchTest, ACropRemovedBeforeItJoinedNeverReachesBullet) {
+  Field f(true);
+  f.AddCrops(4, 1, 0);
+  f.Remove({1, 2});
+  f.Flush();
+  f.ExpectSound();
+  EXPECT_EQ(f.CropsIn(btVector3(-1, 0, -1), btVector3(5, 2, 1)), (std::set<size_t>{0, 3}));
+  EXPECT_EQ(f.RayDown(1, 0), -1);
+  EXPECT_EQ(f.RayDown(3, 0), 3);
+}
+
+TEST(StaticBatchTest, EqualShapesAreSharedAndObjectsReused) {
+  BulletWorld w;
+  StaticBatch batch(w.broadphase, w.dispatcher, w.world);
+  btCollisionShape* a = batch.AcquireShape(kCrop);
+  btCollisionShape* b = batch.AcquireShape(kCrop);
+  ShapeDesc other = kCrop;
+  other.b = 1;
+  btCollisionShape* c = batch.AcquireShape(other);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+
+  std::unique_ptr<btCollisionObject> o = batch.NewObject();
+  o->setCollisionShape(a);
+  o->setUserIndex(kKindCollider);
+  o->setUserIndex3(kGroupTrigger);
+  btCollisionObject* raw = o.get();
+  batch.Add(raw);
+  batch.FlushAdds();
+  batch.Remove(std::move(o));
+  batch.FlushDoomed();
+  EXPECT_EQ(w.world.getNumCollisionObjects(), 0);
+  // The object comes back as new; the shape is still held by its other user.
+  std::unique_ptr<btCollisionObject> again = batch.NewObject();
+  EXPECT_EQ(again.get(), raw);
+  EXPECT_EQ(again->getBroadphaseHandle(), nullptr);
+  EXPECT_EQ(again->getUserIndex(), -1);
+  EXPECT_EQ(again->getWorldArrayIndex(), -1);
+  EXPECT_EQ(batch.AcquireShape(kCrop), a);
+  batch.ReleaseShape(a);
+  batch.ReleaseShape(b);
+  batch.ReleaseShape(a);
+  batch.ReleaseShape(c);
+}
+
+}  // namespace
+}  // namespace swathe::physics_detail

@@ -1,0 +1,139 @@
+// StepWorld's overrides of Bullet's per-step passes, checked against the stock
+// btDiscreteDynamicsWorld on the same scene: islands, kinematic velocities and
+// the bounds of objects that ride on bodies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/physics/StepWorld.hpp"
+
+namespace swathe::physics_detail {
+namespace {
+
+// A scene of a static ground, a stack of two dynamic boxes, a dynamic box on
+// its own, a kinematic box moved by hand and a trigger that follows it, in a
+// StepWorld or in Bullet's stock world.
+class Scene {
+ public:
+  explicit Scene(bool stepWorld) {
+    if (stepWorld) {
+      world_ =
+          std::make_unique<StepWorld>(&dispatcher_, &broadphase_, &solver_, &config_, &followers_);
+    } else {
+      world_ =
+          std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
+    }
+    world_->setGravity(btVector3(0, -9.81f, 0));
+    ground = Body(0, btVector3(0, -0.5f, 0), btVector3(20, 0.5f, 20));
+    lower = Body(1, btVector3(0, 0.5f, 0), btVector3(0.5f, 0.5f, 0.5f));
+    upper = Body(1, btVector3(0.1f, 1.5f, 0), btVector3(0.5f, 0.5f, 0.5f));
+    alone = Body(1, btVector3(8, 0.5f, 0), btVector3(0.5f, 0.5f, 0.5f));
+    // Kinematic from the start, as PhysicsWorld builds them: such a body is
+    // among the world's moving bodies.
+    kinematic = Body(0, btVector3(-8, 0.5f, 0), btVector3(0.5f, 0.5f, 0.5f),
+                     btCollisionObject::CF_KINEMATIC_OBJECT);
+    kinematic->forceActivationState(DISABLE_DEACTIVATION);
+    follower = std::make_unique<btCollisionObject>();
+    follower->setCollisionShape(&followerShape_);
+    follower->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    follower->forceActivationState(DISABLE_DEACTIVATION);
+    follower->setWorldTransform(kinematic->getWorldTransform());
+    world_->addCollisionObject(follower.get());
+    followers_.push_back(follower.get());
+    for (btRigidBody* b : {lower, upper, alone}) b->forceActivationState(DISABLE_DEACTIVATION);
+  }
+  ~Scene() {
+    world_->removeCollisionObject(follower.get());
+    for (auto& b : bodies_) world_->removeRigidBody(b.get());
+  }
+
+  // Moves the kinematic box (and its follower) by `dx` and steps.
+  void Step(float dx) {
+    btTransform t = kinematic->getWorldTransform();
+    t.setOrigin(t.getOrigin() + btVector3(dx, 0, 0));
+    kinematic->setWorldTransform(t);
+    follower->setWorldTransform(t);
+    world_->stepSimulation(kDt, 0, kDt);
+  }
+
+  btVector3 FollowerBoundsMin() const { return follower->getBroadphaseHandle()->m_aabbMin; }
+
+  static constexpr float kDt = 0.02f;
+  btRigidBody* ground = nullptr;
+  btRigidBody* lower = nullptr;
+  btRigidBody* upper = nullptr;
+  btRigidBody* alone = nullptr;
+  btRigidBody* kinematic = nullptr;
+  std::unique_ptr<btCollisionObject> follower;
+
+ private:
+  btRigidBody* Body(float mass, const btVector3& at, const btVector3& half, int flags = -1) {
+    shapes_.push_back(std::make_unique<btBoxShape>(half));
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shapes_.back()->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shapes_.back().get(), inertia);
+    info.m_startWorldTransform.setOrigin(at);
+    bodies_.push_back(std::make_unique<btRigidBody>(info));
+    if (flags >= 0) bodies_.back()->setCollisionFlags(flags);
+    world_->addRigidBody(bodies_.back().get());
+    return bodies_.back().get();
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  std::vector<btCollisionObject*> followers_;
+  btBoxShape followerShape_{btVector3(0.7f, 0.7f, 0.7f)};
+  std::vector<std::unique_ptr<btBoxShape>> shapes_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+};
+
+TEST(StepWorldTest, IslandsAreThoseOfBulletsIslandManager) {
+  Scene ours(true), stock(false);
+  for (int i = 0; i < 30; ++i) {
+    ours.Step(0.01f);
+    stock.Step(0.01f);
+  }
+  for (Scene* s : {&ours, &stock}) {
+    SCOPED_TRACE(s == &ours ? "StepWorld" : "stock world");
+    EXPECT_EQ(s->lower->getIslandTag(), s->upper->getIslandTag()) << "a stack is one island";
+    EXPECT_NE(s->lower->getIslandTag(), s->alone->getIslandTag());
+    EXPECT_GE(s->lower->getIslandTag(), 0);
+    EXPECT_GE(s->alone->getIslandTag(), 0);
+    EXPECT_EQ(s->ground->getIslandTag(), -1);
+    EXPECT_EQ(s->kinematic->getIslandTag(), -1);
+  }
+  // The same solve: the stack rests where Bullet's own world leaves it.
+  for (auto [a, b] : {std::pair{ours.lower, stock.lower}, std::pair{ours.upper, stock.upper},
+                      std::pair{ours.alone, stock.alone}}) {
+    const btVector3 d = a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin();
+    EXPECT_LT(d.length(), 1e-4f);
+  }
+  EXPECT_NEAR(ours.upper->getWorldTransform().getOrigin().y(), 1.5f, 0.05f);
+}
+
+TEST(StepWorldTest, KinematicBodiesTakeTheVelocityOfTheirMove) {
+  Scene ours(true), stock(false);
+  ours.Step(0.1f);
+  stock.Step(0.1f);
+  EXPECT_NEAR(ours.kinematic->getLinearVelocity().x(), 0.1f / Scene::kDt, 1e-3f);
+  EXPECT_NEAR(ours.kinematic->getLinearVelocity().x(), stock.kinematic->getLinearVelocity().x(),
+              1e-5f);
+}
+
+TEST(StepWorldTest, FollowersBoundsMoveWithThemEveryStep) {
+  Scene ours(true);
+  ours.Step(0);  // bounds as a step leaves them (with Bullet's contact margin)
+  const float before = ours.FollowerBoundsMin().x();
+  ours.Step(0.5f);
+  EXPECT_NEAR(ours.FollowerBoundsMin().x() - before, 0.5f, 1e-3f);
+  ours.Step(0.5f);
+  EXPECT_NEAR(ours.FollowerBoundsMin().x() - before, 1.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace swathe::physics_detail
