@@ -241,19 +241,55 @@ Renderer::~Renderer() = default;
 void Renderer::Render() { Draw(true); }
 void Renderer::Redraw() { Draw(false); }
 
-void Renderer::Draw(bool advance) {
-  const auto start = SteadyClock::now();
+// What the passes of one frame share.
+struct Renderer::Frame {
+  SteadyClock::time_point start;
   double driver = 0;  // seconds inside clear and draw calls
-  auto timed = [&driver](auto&& fn) {
+  const RenderLook* look = nullptr;
+  bool flatSky = false;
+  Color clearColor;
+  Vec3 camPos{0, 0, 0};
+  Quat camRot{1, 0, 0, 0};
+  Mat4 viewProj{1.0f};
+  Vec4 planes[6];
+  bool advance = false;
+  float dt = 0;
+  double now = 0;
+  RenderWorld* world = nullptr;
+
+  template <class Fn>
+  void Timed(Fn&& fn) {
     const auto a = SteadyClock::now();
     fn();
     driver += Seconds(a, SteadyClock::now());
-  };
+  }
+
+  // The camera, sky and fog uniforms every program shares.
+  void SetCommon(const CommonUniforms& u) const {
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
+    SetColor3(u.skyTop, look->skyTop);
+    SetColor3(u.skyHorizon, look->skyHorizon);
+    SetColor3(u.skyBottom, look->skyBottom);
+    SetColor3(u.flatColor, clearColor);
+    glUniform1i(u.flatSky, flatSky ? 1 : 0);
+    if (look->fog) {
+      glUniform2f(u.fog, look->fogStart, look->fogEnd);
+    } else {
+      glUniform2f(u.fog, 0, 0);
+    }
+  }
+};
+
+void Renderer::Draw(bool advance) {
+  Frame f;
+  f.start = SteadyClock::now();
   stats_ = RenderStats{};
   const int width = Screen::width();
   const int height = Screen::height();
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const RenderLook& look = RenderSettings::Current();
+  f.look = &look;
   Camera* camera = Camera::main();
   if (camera && &camera->scene() != &scene_) camera = nullptr;
 
@@ -266,44 +302,54 @@ void Renderer::Draw(bool advance) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  const bool flatSky = camera && camera->clear == CameraClear::Color;
-  const Color clearColor = flatSky ? camera->background : look.skyHorizon;
-  glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
-  timed([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
+  f.flatSky = camera && camera->clear == CameraClear::Color;
+  f.clearColor = f.flatSky ? camera->background : look.skyHorizon;
+  glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1);
+  f.Timed([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
 
   if (!ok_ || !camera) {
     // Nothing to look through: the clear colour, and the overlays still draw.
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
-    stats_.drawSeconds = driver;
+    stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
+    stats_.drawSeconds = f.driver;
     RunOverlayPasses(view_);
     return;
   }
 
-  Gpu& g = *gpu_;
   const Transform& camT = camera->transform();
-  const Vec3 camPos = camT.position();
-  const Quat camRot = camT.rotation();
+  f.camPos = camT.position();
+  f.camRot = camT.rotation();
   const Mat4 viewM = camera->ViewMatrix();
   const Mat4 proj = camera->ProjectionMatrix(aspect);
-  const Mat4 viewProj = proj * viewM;
+  f.viewProj = proj * viewM;
   view_.hasCamera = true;
   view_.view = viewM;
   view_.projection = proj;
-  view_.cameraPosition = camPos;
-  view_.cameraRotation = camRot;
-  Vec4 planes[6];
-  FrustumPlanes(viewProj, planes);
+  view_.cameraPosition = f.camPos;
+  view_.cameraRotation = f.camRot;
+  FrustumPlanes(f.viewProj, f.planes);
 
-  const float dt = advance ? Time::deltaTime() : 0.0f;
-  const double now = Time::timeAsDouble();
-  RenderWorld& world = RenderWorld::Get();
+  f.advance = advance;
+  f.dt = advance ? Time::deltaTime() : 0.0f;
+  f.now = Time::timeAsDouble();
+  f.world = &RenderWorld::Get();
 
-  // ---- gather meshes ----
-  // Pass one: world poses of moved objects, culling, and which meshes' drawn
-  // sets changed. Pass two copies instances only for those meshes.
+  GatherMeshes(f);
+  GatherEffects(f);
+  DrawOpaque(f);
+  DrawSky(f);
+  DrawEffects(f);
+  FinishFrame(f);
+}
+
+// Pass one: world poses of moved objects, culling, and which meshes' drawn
+// sets changed. Pass two copies instances only for those meshes.
+void Renderer::GatherMeshes(Frame& f) {
+  Gpu& g = *gpu_;
+  RenderWorld& world = *f.world;
+  const Vec4* planes = f.planes;
   g.meshVersions.resize(g.buckets.size(), 0);
   for (size_t m = 0; m < g.buckets.size() && m < world.meshVersions.size(); ++m) {
     if (world.meshVersions[m] == g.meshVersions[m]) continue;
@@ -359,8 +405,18 @@ void Renderer::Draw(bool advance) {
         g.buckets[static_cast<size_t>(e.mesh)].push_back(e.instance);
     }
   }
+}
 
-  // ---- effects ----
+// Particles, blob shadows and trails: advanced (unless redrawing) and copied
+// into their vertex lists.
+void Renderer::GatherEffects(Frame& f) {
+  Gpu& g = *gpu_;
+  RenderWorld& world = *f.world;
+  const RenderLook& look = *f.look;
+  const bool advance = f.advance;
+  const float dt = f.dt;
+  const double now = f.now;
+  const Vec3& camPos = f.camPos;
   g.particles.clear();
   for (ParticleSystem* ps : world.particles) {
     if (&ps->scene() != &scene_) continue;
@@ -459,23 +515,13 @@ void Renderer::Draw(bool advance) {
       c0 = c1;
     }
   }
+}
 
-  // ---- draw ----
-  auto setCommon = [&](const CommonUniforms& u) {
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
-    SetColor3(u.skyTop, look.skyTop);
-    SetColor3(u.skyHorizon, look.skyHorizon);
-    SetColor3(u.skyBottom, look.skyBottom);
-    SetColor3(u.flatColor, clearColor);
-    glUniform1i(u.flatSky, flatSky ? 1 : 0);
-    if (look.fog) {
-      glUniform2f(u.fog, look.fogStart, look.fogEnd);
-    } else {
-      glUniform2f(u.fog, 0, 0);
-    }
-  };
-
+// The opaque meshes, one instanced draw per mesh; changed instance lists are
+// uploaded first.
+void Renderer::DrawOpaque(Frame& f) {
+  Gpu& g = *gpu_;
+  const RenderLook& look = *f.look;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -501,7 +547,7 @@ void Renderer::Draw(bool advance) {
   }
   if (anyInstances) {
     g.mesh.Use();
-    setCommon(g.meshU);
+    f.SetCommon(g.meshU);
     const Vec3 ld = glm::length(look.lightDirection) > 1e-6f ? glm::normalize(look.lightDirection)
                                                              : Vec3(0, -1, 0);
     glUniform3f(g.lightDir, ld.x, ld.y, ld.z);
@@ -512,40 +558,48 @@ void Renderer::Draw(bool advance) {
       const GLsizei count = g.instanceCount[m];
       if (count == 0) continue;
       glBindVertexArray(g.meshVao[m]);
-      timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m], count); });
+      f.Timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m], count); });
       ++stats_.drawCalls;
       ++stats_.batches;
       stats_.meshInstances += count;
     }
   }
+}
 
-  // Sky after the opaque meshes: only uncovered pixels pass the depth test.
-  if (!flatSky) {
-    g.sky.Use();
-    setCommon(g.skyU);
-    const Mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(g.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    Vec3 sun = -look.lightDirection;
-    sun = glm::length(sun) > 1e-6f ? glm::normalize(sun) : kVecUp;
-    glUniform3f(g.sunDir, sun.x, sun.y, sun.z);
-    SetColor3(g.sunColor, look.lightColor);
-    glDepthMask(GL_FALSE);
-    glBindVertexArray(g.emptyVao);
-    timed([] { glDrawArrays(GL_TRIANGLES, 0, 3); });
-    ++stats_.drawCalls;
-  }
+// Sky after the opaque meshes: only uncovered pixels pass the depth test.
+void Renderer::DrawSky(Frame& f) {
+  Gpu& g = *gpu_;
+  const RenderLook& look = *f.look;
+  if (f.flatSky) return;
+  g.sky.Use();
+  f.SetCommon(g.skyU);
+  const Mat4 inv = glm::inverse(f.viewProj);
+  glUniformMatrix4fv(g.invViewProj, 1, GL_FALSE, &inv[0][0]);
+  Vec3 sun = -look.lightDirection;
+  sun = glm::length(sun) > 1e-6f ? glm::normalize(sun) : kVecUp;
+  glUniform3f(g.sunDir, sun.x, sun.y, sun.z);
+  SetColor3(g.sunColor, look.lightColor);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(g.emptyVao);
+  f.Timed([] { glDrawArrays(GL_TRIANGLES, 0, 3); });
+  ++stats_.drawCalls;
+}
 
+// Blended effects over the scene: blob shadows, trails, particles.
+void Renderer::DrawEffects(Frame& f) {
+  Gpu& g = *gpu_;
+  const Quat& camRot = f.camRot;
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   if (!g.shadows.empty()) {
     g.shadow.Use();
-    setCommon(g.shadowU);
+    f.SetCommon(g.shadowU);
     Upload(g.shadowVbo, g.shadowCapacity, g.shadows.data(),
            g.shadows.size() * sizeof(ShadowInstance));
     glBindVertexArray(g.shadowVao);
-    timed(
+    f.Timed(
         [&] { glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.shadows.size())); });
     ++stats_.drawCalls;
     stats_.shadows = static_cast<int>(g.shadows.size());
@@ -553,17 +607,17 @@ void Renderer::Draw(bool advance) {
 
   if (!g.trailVertices.empty()) {
     g.trail.Use();
-    setCommon(g.trailU);
+    f.SetCommon(g.trailU);
     Upload(g.trailVbo, g.trailCapacity, g.trailVertices.data(),
            g.trailVertices.size() * sizeof(TrailVertex));
     glBindVertexArray(g.trailVao);
-    timed([&] { glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size())); });
+    f.Timed([&] { glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.trailVertices.size())); });
     ++stats_.drawCalls;
   }
 
   if (!g.particles.empty()) {
     g.particle.Use();
-    setCommon(g.particleU);
+    f.SetCommon(g.particleU);
     const Vec3 right = camRot * kVecRight;
     const Vec3 up = camRot * kVecUp;
     glUniform3f(g.camRight, right.x, right.y, right.z);
@@ -571,19 +625,21 @@ void Renderer::Draw(bool advance) {
     Upload(g.particleVbo, g.particleCapacity, g.particles.data(),
            g.particles.size() * sizeof(ParticleInstance));
     glBindVertexArray(g.particleVao);
-    timed([&] {
+    f.Timed([&] {
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(g.particles.size()));
     });
     ++stats_.drawCalls;
     stats_.particles = static_cast<int>(g.particles.size());
   }
+}
 
-  // State the overlay passes start from: no depth, alpha blending.
+// Leaves the state the overlay passes start from and runs them.
+void Renderer::FinishFrame(Frame& f) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
-  stats_.drawSeconds = driver;
-  stats_.cpuSeconds = Seconds(start, SteadyClock::now()) - driver;
+  stats_.drawSeconds = f.driver;
+  stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
   RunOverlayPasses(view_);
 }
 

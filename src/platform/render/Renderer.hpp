@@ -64,7 +64,15 @@ class Renderer : public SceneSystem {
 
  private:
   struct Gpu;
+  struct Frame;
+  // One frame: gather, opaque meshes, sky, effects, then the overlays.
   void Draw(bool advance);
+  void GatherMeshes(Frame& f);
+  void GatherEffects(Frame& f);
+  void DrawOpaque(Frame& f);
+  void DrawSky(Frame& f);
+  void DrawEffects(Frame& f);
+  void FinishFrame(Frame& f);
 
   Scene& scene_;
   std::unique_ptr<Gpu> gpu_;

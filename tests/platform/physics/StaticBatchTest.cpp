@@ -297,7 +297,7 @@ TEST(StaticBatchTest, EqualShapesAreSharedAndObjectsReused) {
   EXPECT_NE(a, c);
 
   std::unique_ptr<btCollisionObject> o = batch.NewObject();
-  o->setCollisionShape(a);
+  o->setCollisionShape(batch.AcquireShape(kCrop));  // each object holds its shape
   o->setUserIndex(kKindCollider);
   o->setUserIndex3(kGroupTrigger);
   btCollisionObject* raw = o.get();
