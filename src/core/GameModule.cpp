@@ -72,6 +72,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("ButtonClose", &SettingPanel::ButtonClose);
   RegisterHandler<SettingPanel>("ButtonSound", &SettingPanel::ButtonSound);
   RegisterHandler<SettingPanel>("ButtonVibrate", &SettingPanel::ButtonVibrate);
+  RegisterHandler<SettingPanel>("ButtonEventLog", &SettingPanel::ButtonEventLog);
   RegisterHandler<SettingPanel>("DebugButtonAddSpeed", &SettingPanel::DebugButtonAddSpeed);
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);

@@ -7,6 +7,7 @@
 #include "platform/audio/Audio.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "services/SDKManager.hpp"
 
 namespace swathe {
 namespace {
@@ -23,6 +24,8 @@ void SettingPanel::Fields(FieldVisitor& v) {
   v("SoundUnLockIcon", SoundUnLockIcon);
   v("VibrateLockIcon", VibrateLockIcon);
   v("VibrateUnLockIcon", VibrateUnLockIcon);
+  v("EventLogOffIcon", EventLogOffIcon);
+  v("EventLogOnIcon", EventLogOnIcon);
   v("debugSpeedLabel", debugSpeedLabel);
   v("debugShockLabel", debugShockLabel);
 }
@@ -61,6 +64,12 @@ void SettingPanel::ShowVibrateIcons() {
   SetActive(VibrateUnLockIcon, TrovelGameManager::Vibrate);
 }
 
+void SettingPanel::ShowEventLogIcons() {
+  const bool off = SDKManager::EventLogOff();
+  SetActive(EventLogOffIcon, off);
+  SetActive(EventLogOnIcon, !off);
+}
+
 void SettingPanel::ShowTuningLabels() {
   if (Label* l = debugSpeedLabel.Get())
     l->SetText(FormatDecimals(GameManager::debugCutterSpeed, 2, false));
@@ -71,6 +80,7 @@ void SettingPanel::ShowTuningLabels() {
 void SettingPanel::UpdateSetting() {
   ShowSoundIcons();
   ShowVibrateIcons();
+  ShowEventLogIcons();
   ShowTuningLabels();
 }
 
@@ -89,6 +99,11 @@ void SettingPanel::ButtonVibrate() {
   Store::Main().SetInt("Vibrate", TrovelGameManager::Vibrate ? 1 : 0);
   Store::Main().Save();
   ShowVibrateIcons();
+}
+
+void SettingPanel::ButtonEventLog() {
+  SDKManager::SetEventLogOff(!SDKManager::EventLogOff());
+  ShowEventLogIcons();
 }
 
 void SettingPanel::DebugButtonAddSpeed() {

@@ -1,5 +1,5 @@
-// SettingPanel: opens over the menu. Sound and vibration switches, stored the
-// moment they change, and four tuning buttons for the cutter's run speed and
+// SettingPanel: opens over the menu. Sound, vibration and event-log switches,
+// stored the moment they change, and four tuning buttons for the cutter's run speed and
 // the shortest gap between vibrations (kept until the app ends).
 #pragma once
 
@@ -17,6 +17,8 @@ class SettingPanel : public BasePanel {
   Ref<GameObject> SoundUnLockIcon;    // shown while the sound is on
   Ref<GameObject> VibrateLockIcon;    // shown while vibration is off
   Ref<GameObject> VibrateUnLockIcon;  // shown while vibration is on
+  Ref<GameObject> EventLogOffIcon;    // shown while the services' event log is off
+  Ref<GameObject> EventLogOnIcon;     // shown while it is on
   Ref<Label> debugSpeedLabel;
   Ref<Label> debugShockLabel;
 
@@ -29,6 +31,7 @@ class SettingPanel : public BasePanel {
   void ButtonClose();
   void ButtonSound();
   void ButtonVibrate();
+  void ButtonEventLog();
   void DebugButtonAddSpeed();
   void DebugButtonReduceSpeed();
   void DebugButtonAddShock();
@@ -42,6 +45,7 @@ class SettingPanel : public BasePanel {
  private:
   void ShowSoundIcons();
   void ShowVibrateIcons();
+  void ShowEventLogIcons();
   void ShowTuningLabels();
 };
 

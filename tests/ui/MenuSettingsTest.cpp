@@ -4,6 +4,7 @@
 
 #include "ScreensFixture.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/services/EventLog.hpp"
 #include "ui/UILevelCheckTag.hpp"
 
 namespace swathe::test {
@@ -86,6 +87,24 @@ TEST_F(MenuTest, SoundAndVibrationTogglesAreStoredAtOnce) {
   ASSERT_TRUE(Tap("ButtonVibrate"));
   EXPECT_EQ(StoredInt("Vibrate", -1), 1);
   EXPECT_TRUE(s.VibrateUnLockIcon->activeSelf());
+}
+
+TEST_F(MenuTest, TheEventLogSwitchIsStoredAtOnceAndAppliedToTheLog) {
+  LoadScreens();
+  UntilLoaded();
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  SettingPanel& s = settings();
+  EXPECT_TRUE(s.EventLogOnIcon->activeSelf());
+  EXPECT_FALSE(s.EventLogOffIcon->activeSelf());
+  ASSERT_TRUE(Tap("ButtonEventLog"));
+  EXPECT_EQ(StoredInt("EventLogOff", -1), 1);
+  EXPECT_FALSE(EventLog::Main().enabled());
+  EXPECT_TRUE(s.EventLogOffIcon->activeSelf());
+  EXPECT_FALSE(s.EventLogOnIcon->activeSelf());
+  ASSERT_TRUE(Tap("ButtonEventLog"));
+  EXPECT_EQ(StoredInt("EventLogOff", -1), 0);
+  EXPECT_TRUE(EventLog::Main().enabled());
+  EXPECT_TRUE(s.EventLogOnIcon->activeSelf());
 }
 
 TEST_F(MenuTest, TuningButtonsStepTheValuesAndTheirLabels) {

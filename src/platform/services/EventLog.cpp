@@ -34,13 +34,15 @@ std::string IsoTime(system_clock::time_point t) {
 std::string Line(const Pending& p) {
   // The arguments were written by our own services as a JSON object; a text
   // that is not one is kept as a text rather than breaking the line.
-  nlohmann::json args = nlohmann::json::parse(p.args, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) args = nlohmann::json{{"text", p.args}};
-  nlohmann::json line = {{"time", IsoTime(p.time)},
-                         {"service", p.service},
-                         {"call", p.call},
-                         {"args", std::move(args)}};
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  using Json = nlohmann::ordered_json;  // keeps time, service, call, args in that order
+  Json args = Json::parse(p.args, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) args = Json{{"text", p.args}};
+  Json line = Json::object();
+  line["time"] = IsoTime(p.time);
+  line["service"] = p.service;
+  line["call"] = p.call;
+  line["args"] = std::move(args);
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace

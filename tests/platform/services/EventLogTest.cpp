@@ -34,6 +34,13 @@ TEST(EventLog, OneJsonLinePerCall) {
   const std::string time = lines[1]["time"];
   EXPECT_EQ(time.size(), 24u) << time;  // 2026-12-24T00:10:02.125Z
   EXPECT_EQ(time.back(), 'Z');
+  std::ifstream in(dir / "events.jsonl");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("{\"time\":", 0), 0u) << first;
+  EXPECT_NE(first.find("\",\"service\":\"social\",\"call\":\"initialize\",\"args\":{}}"),
+            std::string::npos)
+      << first;
 }
 
 TEST(EventLog, SwitchedOffWritesNothing) {
