@@ -78,6 +78,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);
   RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
+  RegisterHandler<SettingPanel>("ButtonTuning", &SettingPanel::ButtonTuning);
   ComponentRegistry::Register<EndPanel>("EndPanel");
   ComponentRegistry::Register<KnivesPanel>("KnivesPanel");
   ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");

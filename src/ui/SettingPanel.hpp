@@ -19,6 +19,11 @@ class SettingPanel : public BasePanel {
   Ref<GameObject> VibrateUnLockIcon;  // shown while vibration is on
   Ref<Label> debugSpeedLabel;
   Ref<Label> debugShockLabel;
+  // Optional: the tuning rows sit in a section that opens and closes with
+  // ButtonTuning; it starts closed, with a hint in their place.
+  Ref<GameObject> tuningRows;
+  Ref<GameObject> tuningHint;
+  Ref<Label> tuningToggleLabel;
 
   void Fields(FieldVisitor& v) override;
 
@@ -33,6 +38,8 @@ class SettingPanel : public BasePanel {
   void DebugButtonReduceSpeed();
   void DebugButtonAddShock();
   void DebugButtonReduceShock();
+  void ButtonTuning();
+  bool tuningOpen() const { return tuningOpen_; }
 
   // `decimals` digits after the point, the last one rounded half away from
   // zero; with `leadingZero` false a value below 1 starts at the point
@@ -43,6 +50,8 @@ class SettingPanel : public BasePanel {
   void ShowSoundIcons();
   void ShowVibrateIcons();
   void ShowTuningLabels();
+  void ShowTuningSection();
+  bool tuningOpen_ = false;
 };
 
 }  // namespace swathe
