@@ -53,6 +53,14 @@ uint64_t FreshSeed() {
   return ((high << 32) ^ device() ^ clock) % 1000000000ull;
 }
 
+// The scene's pause panel (drawn by the UI toolkit in the game's font), or
+// null when the screens have none; the runner then falls back to its plain
+// overlay.
+GameObject* PausePanel(Scene& scene) {
+  GameObject* ui = scene.Find("UI");
+  return ui ? ui->FindChild("PausePanel") : nullptr;
+}
+
 void PublishSize(RenderContext& ctx) {
   ctx.UpdateScreen();
   Input::SetScreenSize(Screen::width(), Screen::height());
@@ -126,6 +134,7 @@ int RunWindowed(const Options& options) {
     if (on == paused) return;
     paused = on;
     resumed = !on;
+    if (GameObject* panel = PausePanel(scene)) panel->SetActive(on);
     scene.NotifyApplicationPause(on);
   };
   Clock::time_point last = Clock::now();
@@ -183,7 +192,8 @@ int RunWindowed(const Options& options) {
 
     if (paused) {
       renderer->Redraw();
-      pauseOverlay.Draw(Screen::width(), Screen::height(), "Paused - P or Esc resumes");
+      if (!PausePanel(scene))
+        pauseOverlay.Draw(Screen::width(), Screen::height(), "Paused - P or Esc resumes");
       ctx->Swap();
       continue;
     }

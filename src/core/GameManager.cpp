@@ -38,6 +38,7 @@ void GameManager::Fields(FieldVisitor& v) {
 GameManager* GameManager::Instance = nullptr;
 float GameManager::debugCutterSpeed = 6;
 float GameManager::debugShockSpeed = 0.1f;
+bool GameManager::debugTuned = false;
 
 void GameManager::Awake() {
   Instance = this;
@@ -157,6 +158,8 @@ void GameManager::StartNewGame() {
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
   SetLevelScore(0);
+  // The settings' tuning values take effect from the race they start.
+  if (debugTuned) DebugChanges();
   if (PlayerController* p = mPlayer.Get()) p->StartRun();
   if (PlayerAIManager* roster = PlayerAIManager::Instance) {
     // Index by index: a start may add to the list.

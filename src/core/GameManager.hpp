@@ -21,6 +21,10 @@ class GameManager : public TrovelGameManager {
   static GameManager* Instance;
   static float debugCutterSpeed;
   static float debugShockSpeed;
+  // Set by the settings' tuning buttons: from then on every race starts with
+  // DebugChanges, so the tuned values are what the labels say. Untouched, the
+  // vehicles' own speeds and the launch vibration interval stay.
+  static bool debugTuned;
 
   GameType mGameType = GameType::TypeGrass;
   Ref<PlayerController> mPlayer;
@@ -68,6 +72,7 @@ class GameManager : public TrovelGameManager {
 
   // For tests: the game time of the last accepted haptic request.
   double timeLastVibrateFinished() const { return TimeLastVibrateFinished; }
+  float minTimeToAllowNewVibrate() const { return MinTimeToAllowNewVibrate; }
   // Result of the last GameOver: -1 none since the last reset, 0 lost, 1 won.
   int lastResult() const { return lastResult_; }
 

@@ -5,6 +5,7 @@
 #include "core/GameManager.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
+#include "core/RaceAudio.hpp"
 #include "core/SoundManager.hpp"
 #include "track/Hazards.hpp"
 #include "track/PlaneManager.hpp"
@@ -41,6 +42,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ObjectPooler>("ObjectPooler");
   ComponentRegistry::Register<PrefabManager>("PrefabManager");
   ComponentRegistry::Register<SoundManager>("SoundManager");
+  ComponentRegistry::Register<RaceAudio>("RaceAudio");
   ComponentRegistry::Register<TouchEvent>("TouchEvent");
   ComponentRegistry::Register<GameManager>("GameManager");
   ComponentRegistry::Register<PlaneManager>("PlaneManager");
@@ -77,6 +79,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);
   RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
+  RegisterHandler<SettingPanel>("ButtonTuning", &SettingPanel::ButtonTuning);
   ComponentRegistry::Register<EndPanel>("EndPanel");
   ComponentRegistry::Register<KnivesPanel>("KnivesPanel");
   ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");

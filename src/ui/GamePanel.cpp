@@ -29,6 +29,7 @@ void GamePanel::Fields(FieldVisitor& v) {
   v("nextLevelLabel", nextLevelLabel);
   v("checkPointProgressLabel", checkPointProgressLabel);
   v("checkPointProgress", checkPointProgress);
+  v("targetCaption", targetCaption);
   v("levelCheckTags", levelCheckTags);
   v("checkPointEffect", checkPointEffect);
   v("levelProgressAnchor", levelProgressAnchor);
@@ -78,6 +79,11 @@ void GamePanel::UpdateCheckPointProgress(float value) {
   if (Slider* bar = checkPointProgress.Get()) bar->SetValue(value / static_cast<float>(target));
   if (value <= static_cast<float>(target)) {
     if (Label* l = checkPointProgressLabel.Get()) l->SetText(PercentText(value, target));
+  }
+  if (Label* caption = targetCaption.Get()) {
+    const bool reached = value >= static_cast<float>(target);
+    caption->SetText(reached ? "Target reached!" : "Cut " + std::to_string(target) + " crops");
+    caption->color = reached ? Color{1.0f, 0.91f, 0.14f, 1} : Color{1, 1, 1, 1};
   }
   if (value >= static_cast<float>(target) && !isWinCheck) {
     isWinCheck = true;

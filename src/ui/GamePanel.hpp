@@ -21,6 +21,9 @@ class GamePanel : public BasePanel {
   Ref<Label> nextLevelLabel;
   Ref<Label> checkPointProgressLabel;
   Ref<Slider> checkPointProgress;
+  // Optional: says what the bar measures ("Cut 600 crops") and, once the
+  // section's cut target is reached, that it is ("Target reached!").
+  Ref<Label> targetCaption;
   std::vector<Ref<UILevelCheckTag>> levelCheckTags;
   Ref<GameObject> checkPointEffect;
   Ref<GameObject> levelProgressAnchor;  // carries a scale tween: the level-check pop

@@ -28,6 +28,9 @@ void SettingPanel::Fields(FieldVisitor& v) {
   v("EventLogOnIcon", EventLogOnIcon);
   v("debugSpeedLabel", debugSpeedLabel);
   v("debugShockLabel", debugShockLabel);
+  v("tuningRows", tuningRows);
+  v("tuningHint", tuningHint);
+  v("tuningToggleLabel", tuningToggleLabel);
 }
 
 std::string SettingPanel::FormatDecimals(double value, int decimals, bool leadingZero) {
@@ -50,6 +53,19 @@ std::string SettingPanel::FormatDecimals(double value, int decimals, bool leadin
 void SettingPanel::Show(bool direct) {
   BasePanel::Show(direct);
   UpdateSetting();
+  ShowTuningSection();
+}
+
+void SettingPanel::ButtonTuning() {
+  tuningOpen_ = !tuningOpen_;
+  ShowTuningSection();
+}
+
+void SettingPanel::ShowTuningSection() {
+  if (!tuningRows) return;  // a layout without the section shows the rows as they are
+  SetActive(tuningRows, tuningOpen_);
+  SetActive(tuningHint, !tuningOpen_);
+  if (Label* l = tuningToggleLabel.Get()) l->SetText(tuningOpen_ ? "Tuning  -" : "Tuning  +");
 }
 
 void SettingPanel::Hide(bool direct) { BasePanel::Hide(direct); }
@@ -108,21 +124,25 @@ void SettingPanel::ButtonEventLog() {
 
 void SettingPanel::DebugButtonAddSpeed() {
   GameManager::debugCutterSpeed += 0.1f;
+  GameManager::debugTuned = true;
   ShowTuningLabels();
 }
 
 void SettingPanel::DebugButtonReduceSpeed() {
   GameManager::debugCutterSpeed -= 0.1f;
+  GameManager::debugTuned = true;
   ShowTuningLabels();
 }
 
 void SettingPanel::DebugButtonAddShock() {
   GameManager::debugShockSpeed += 0.005f;
+  GameManager::debugTuned = true;
   ShowTuningLabels();
 }
 
 void SettingPanel::DebugButtonReduceShock() {
   GameManager::debugShockSpeed -= 0.005f;
+  GameManager::debugTuned = true;
   ShowTuningLabels();
 }
 

@@ -21,6 +21,11 @@ class SettingPanel : public BasePanel {
   Ref<GameObject> EventLogOnIcon;     // shown while it is on
   Ref<Label> debugSpeedLabel;
   Ref<Label> debugShockLabel;
+  // Optional: the tuning rows sit in a section that opens and closes with
+  // ButtonTuning; it starts closed, with a hint in their place.
+  Ref<GameObject> tuningRows;
+  Ref<GameObject> tuningHint;
+  Ref<Label> tuningToggleLabel;
 
   void Fields(FieldVisitor& v) override;
 
@@ -36,6 +41,8 @@ class SettingPanel : public BasePanel {
   void DebugButtonReduceSpeed();
   void DebugButtonAddShock();
   void DebugButtonReduceShock();
+  void ButtonTuning();
+  bool tuningOpen() const { return tuningOpen_; }
 
   // `decimals` digits after the point, the last one rounded half away from
   // zero; with `leadingZero` false a value below 1 starts at the point
@@ -47,6 +54,8 @@ class SettingPanel : public BasePanel {
   void ShowVibrateIcons();
   void ShowEventLogIcons();
   void ShowTuningLabels();
+  void ShowTuningSection();
+  bool tuningOpen_ = false;
 };
 
 }  // namespace swathe

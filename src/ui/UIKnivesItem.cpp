@@ -1,11 +1,13 @@
 #include "ui/UIKnivesItem.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
 #include "core/SoundManager.hpp"
 #include "platform/services/RewardedAds.hpp"
+#include "platform/time/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/KnivesPanel.hpp"
 
@@ -40,6 +42,11 @@ void UIKnivesItem::Fields(FieldVisitor& v) {
 }
 
 void UIKnivesItem::UpdateUI() {
+  // A shake cut short by the panel closing leaves the lock where it was.
+  if (shaking_) {
+    if (GameObject* lock = lockAnchor.Get()) lock->transform().SetLocalPosition(lockRest_);
+    shaking_ = false;
+  }
   if (UiImage* s = knifeSprite.Get()) s->SetSprite("cutter_" + knifeId);
   if (Unlocked(knifeId)) {
     SetActive(unlockAnchor, true);
@@ -77,6 +84,24 @@ void UIKnivesItem::ButtonKnife() {
     return;
   }
   if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->buttonWrong, 1);
+  // Seen as well as heard: the lock shakes its head, the hint says the level.
+  if (!shaking_ && lockAnchor) StartRoutine(ShakeLock());
+}
+
+Routine UIKnivesItem::ShakeLock() {
+  shaking_ = true;
+  GameObject* lock = lockAnchor.Get();
+  lockRest_ = lock->transform().localPosition();
+  const Vec3 rest = lockRest_;
+  constexpr float kSeconds = 0.4f, kAmplitude = 16;  // UI units
+  for (float t = 0; t < kSeconds; t += Time::unscaledDeltaTime()) {
+    const float fade = 1 - t / kSeconds;
+    lock->transform().SetLocalPosition(rest + Vec3(std::sin(t * 55) * kAmplitude * fade, 0, 0));
+    co_await NextFrame();
+    if (!lockAnchor) co_return;
+  }
+  lock->transform().SetLocalPosition(rest);
+  shaking_ = false;
 }
 
 void UIKnivesItem::ButtonWatchAds() {

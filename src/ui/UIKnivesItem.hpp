@@ -8,6 +8,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/time/Routine.hpp"
 
 namespace swathe {
 
@@ -37,9 +38,15 @@ class UIKnivesItem : public Component {
 
   // The state the last refresh showed.
   KnifeState state() const { return state_; }
+  // True while a tap on the locked entry shakes its lock (about 0.4 s).
+  bool shaking() const { return shaking_; }
 
  private:
+  Routine ShakeLock();
+
   KnifeState state_ = KnifeState::Locked;
+  bool shaking_ = false;
+  Vec3 lockRest_{0, 0, 0};  // where the lock sits when not shaking
 };
 
 }  // namespace swathe

@@ -66,7 +66,10 @@ void PlayerController::Update() {
   if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
   if (h == 0) h = Input::GetAxisRaw("Horizontal");
   if (isClick) {
-    moveFoward = Vec3(0, 0, 20 * dt);
+    // The tuned running speed against the template's own sets the pace: at
+    // the launch values (6 and 6) exactly the fixed rate.
+    const float pace = mInitSpeed > 0 && targetSpeed > 0 ? targetSpeed / mInitSpeed : 1.0f;
+    moveFoward = Vec3(0, 0, 20 * dt * pace);
     movement = Vec3(3.5f * h * dt, 0, 0);
   }
   if (GameObject* t = trans2.Get()) {

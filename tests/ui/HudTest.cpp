@@ -119,6 +119,23 @@ TEST_F(HudTest, ReachingTheCutTargetSignalsOncePerSection) {
   EXPECT_EQ(LevelChecks(), 2u);
 }
 
+// The bar says what it measures, and says so when it is full.
+TEST_F(HudTest, TheCaptionNamesTheTargetAndSaysWhenItIsReached) {
+  StartRace(1);  // cut target 600
+  ASSERT_TRUE(hud().targetCaption);
+  const Label& caption = *hud().targetCaption;
+  EXPECT_EQ(caption.text, "Cut 600 crops");
+  gm().SetCutGrassCount(599);
+  EXPECT_EQ(caption.text, "Cut 600 crops");
+  gm().SetCutGrassCount(600);
+  EXPECT_EQ(caption.text, "Target reached!");
+  gm().SetCutGrassCount(900);
+  EXPECT_EQ(caption.text, "Target reached!");
+  hud().SetCheckPoint(false);  // a finish line: the next section counts again
+  gm().SetCutGrassCount(0);
+  EXPECT_EQ(caption.text, "Cut 600 crops");
+}
+
 TEST_F(HudTest, ScorePopsOnEveryPointButNotAtZero) {
   StartRace(1);
   Label& score = *hud().scoreLabel;

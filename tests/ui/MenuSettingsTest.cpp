@@ -115,6 +115,12 @@ TEST_F(MenuTest, TuningButtonsStepTheValuesAndTheirLabels) {
   const Label& shock = *settings().debugShockLabel;
   EXPECT_EQ(speed.text, "6.00");
   EXPECT_EQ(shock.text, "0.100");
+  // The tuning rows sit in a section that opens on demand.
+  EXPECT_FALSE(settings().tuningOpen());
+  EXPECT_FALSE(Tap("DebugButtonAddSpeed")) << "hidden while the section is closed";
+  ASSERT_TRUE(Tap("ButtonTuning"));
+  EXPECT_TRUE(settings().tuningOpen());
+  EXPECT_EQ(settings().tuningToggleLabel->text, "Tuning  -");
   ASSERT_TRUE(Tap("DebugButtonAddSpeed"));
   EXPECT_EQ(speed.text, "6.10");
   ASSERT_TRUE(Tap("DebugButtonReduceSpeed"));

@@ -138,9 +138,18 @@ TEST_P(ScreenRender, SettingsOverTheMenu) {
   const Image img = Shot("settings");
   for (const char* p :
        {"UI/SettingPanel/Window/Close", "UI/SettingPanel/Window/Sound/Toggle",
-        "UI/SettingPanel/Window/Vibrate/Toggle", "UI/SettingPanel/Window/Speed/Plus",
-        "UI/SettingPanel/Window/Shock/Minus", "UI/SettingPanel/Window/Done"})
+        "UI/SettingPanel/Window/Vibrate/Toggle", "UI/SettingPanel/Window/Tuning",
+        "UI/SettingPanel/Window/Done"})
     ExpectOnScreen(p);
+  // Tuning opens as a section of its own.
+  ASSERT_TRUE(Tap("ButtonTuning"));
+  Frames(1);
+  for (const char* p :
+       {"UI/SettingPanel/Window/TuningRows/Speed/Plus", "UI/SettingPanel/Window/TuningRows/Shock/Minus"})
+    ExpectOnScreen(p);
+  Shot("settings_tuning");
+  ASSERT_TRUE(Tap("ButtonTuning"));
+  Frames(1);
   // The window is navy, and the switch shows the sound on (green).
   const Px window = At(img, RectOf("UI/SettingPanel/Window/Divider").center() + Vec2(0, 6));
   EXPECT_LT(window.r, 60);

@@ -30,6 +30,7 @@ class ScreensFixture : public RaceFixture {
     RegisterGameComponents();  // the UI handlers need the toolkit's table
     GameManager::debugCutterSpeed = 6;
     GameManager::debugShockSpeed = 0.1f;
+    GameManager::debugTuned = false;
     TrovelGameManager::SoundOff = false;
     TrovelGameManager::Vibrate = true;
     Localization::SetOverride("en-US");

@@ -96,12 +96,23 @@ TEST_F(KnivesTest, EntriesShowTheirStatesAndTapsChooseOrRefuse) {
   // A locked cutter is refused with the wrong-button sound.
   const Vec3 where = gm().mPlayer->transform().position();
   PlayerController* before = gm().mPlayer.Get();
+  UIKnivesItem& locked = Item("003");
+  const Vec3 rest = locked.lockAnchor->transform().localPosition();
   TapItem("003");
   Frames(1);
   EXPECT_EQ(Audio::PlayCount("buttonWrong"), 1u);
   EXPECT_EQ(DataManager::CurrentKnife(), "001");
   EXPECT_TRUE(Active(panel().gameObject()));
   EXPECT_EQ(gm().mPlayer.Get(), before);
+  // ...and seen: its lock shakes, then comes back to rest.
+  EXPECT_TRUE(locked.shaking());
+  float moved = 0;
+  for (int i = 0; i < 10; ++i, Frames(1))
+    moved = std::max(moved, std::abs(locked.lockAnchor->transform().localPosition().x - rest.x));
+  EXPECT_GT(moved, 4.0f);
+  Frames(30);
+  EXPECT_FALSE(locked.shaking());
+  EXPECT_EQ(locked.lockAnchor->transform().localPosition(), rest);
 
   // An available one becomes current, closes the collection and rebuilds the vehicle.
   ASSERT_FALSE(TemplateHull("002") == TemplateHull("001")) << "the two cutters must look different";

@@ -5,10 +5,12 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
+#include "platform/audio/LoopMixer.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/scene/Registry.hpp"
@@ -42,6 +44,28 @@ AudioState& State() {
   return state;
 }
 
+// The looping voices and the global volume as the device's thread reads them.
+LoopMixer& Loops() {
+  static LoopMixer mixer;
+  return mixer;
+}
+std::atomic<float> loopGain{1};
+
+// The device's thread: the looping voices go out where the mixer's music
+// would, under the one-shot channels it adds on top.
+void MixLoops(void* /*user*/, uint8_t* stream, int bytes) {
+  const AudioState& s = State();
+  if (s.format != AUDIO_S16SYS || s.channels <= 0) return;
+  const int samples = bytes / static_cast<int>(sizeof(int16_t));
+  const int frames = samples / s.channels;
+  thread_local std::vector<float> mix;
+  mix.assign(static_cast<size_t>(frames) * s.channels, 0.0f);
+  Loops().Mix(mix.data(), frames, s.channels, s.frequency, loopGain.load());
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  for (size_t i = 0; i < mix.size(); ++i)
+    out[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+}
+
 int MixLevel(float v) {
   return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
@@ -57,6 +81,7 @@ void GiveUp(const std::string& why) {
 }
 
 void FreeSounds() {
+  Loops().StopAll();  // their clips are about to go
   AudioState& s = State();
   if (s.open) Mix_HaltChannel(-1);
   for (auto& [name, sound] : s.sounds) {
@@ -138,14 +163,19 @@ bool Audio::Open() {
   s.channels = channels;
   Mix_AllocateChannels(kChannels);
   Mix_MasterVolume(MixLevel(s.volume));
+  loopGain = s.volume;
   s.open = true;
+  Mix_HookMusic(MixLoops, nullptr);
   return true;
 }
 
 void Audio::Close() {
   AudioState& s = State();
   FreeSounds();
-  if (s.open) Mix_CloseAudio();
+  if (s.open) {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio();
+  }
   if (s.ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.open = false;
   s.failed = false;
@@ -195,6 +225,15 @@ float Audio::ChannelVolume(int channel) {
          static_cast<float>(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME;
 }
 
+int Audio::StartLoop(const ClipData& clip, float volume, float pitch) {
+  Open();
+  return Loops().Start(clip, volume, pitch);
+}
+void Audio::SetLoop(int voice, float volume, float pitch) { Loops().Set(voice, volume, pitch); }
+void Audio::StopLoop(int voice) { Loops().Stop(voice); }
+LoopVoiceState Audio::Loop(int voice) { return Loops().State(voice); }
+int Audio::LoopCount() { return Loops().PlayingCount(); }
+
 const std::vector<AudioPlay>& Audio::PlayLog() { return State().log; }
 
 size_t Audio::PlayCount(std::string_view clip) {
@@ -209,6 +248,7 @@ void AudioListener::SetVolume(float volume) {
   AudioState& s = State();
   s.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
   if (s.open) Mix_MasterVolume(MixLevel(s.volume));
+  loopGain = s.volume;
 }
 
 float AudioListener::volume() { return State().volume; }

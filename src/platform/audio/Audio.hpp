@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.hpp"
+#include "platform/audio/LoopMixer.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace swathe {
@@ -47,6 +48,16 @@ class Audio {
   static int PlayingCount();
   // The level a channel plays at now, global volume included (0..1).
   static float ChannelVolume(int channel);
+
+  // Looping voices (engine hums, music): a clip played round and round at a
+  // volume (0..1, before the global volume) and a pitch (playback rate, 1 =
+  // as made), both changeable while it plays; see LoopMixer. Ids are never 0;
+  // a voice keeps its state (and Loop() reports it) when the device is silent.
+  static int StartLoop(const ClipData& clip, float volume, float pitch = 1);
+  static void SetLoop(int voice, float volume, float pitch);
+  static void StopLoop(int voice);
+  static LoopVoiceState Loop(int voice);
+  static int LoopCount();
 
   static const std::vector<AudioPlay>& PlayLog();
   static size_t PlayCount(std::string_view clip);

@@ -68,12 +68,21 @@ std::string ReadPart(const json& j, ClipPart& part) {
       part.wave = *w;
       continue;
     }
+    if (key == "layer") {
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 7)
+        return "\"layer\" must be a whole number from 0 to 7";
+      part.layer = v.get<int>();
+      continue;
+    }
     float* target = key == "freqStart"  ? &part.freqStart
                     : key == "freqEnd"  ? &part.freqEnd
                     : key == "duration" ? &part.duration
                     : key == "attack"   ? &part.attack
                     : key == "decay"    ? &part.decay
                     : key == "volume"   ? &part.volume
+                    : key == "tremolo"  ? &part.tremolo
+                    : key == "tremoloDepth" ? &part.tremoloDepth
+                    : key == "lowpass"  ? &part.lowpass
                                         : nullptr;
     if (!target) return "unknown field \"" + key + "\"";
     if (!v.is_number() || !std::isfinite(v.get<double>()))
@@ -89,6 +98,9 @@ std::string ReadPart(const json& j, ClipPart& part) {
   }
   if (part.attack < 0 || part.decay < 0) return "attack and decay must not be negative";
   if (part.volume < 0 || part.volume > 1) return "volume must be in [0, 1]";
+  if (part.tremolo < 0 || part.tremolo > 1000) return "tremolo must be in [0, 1000] Hz";
+  if (part.tremoloDepth < 0 || part.tremoloDepth > 1) return "tremoloDepth must be in [0, 1]";
+  if (part.lowpass < 0 || part.lowpass > kMaxFrequency) return "lowpass must be in [0, 20000] Hz";
   return {};
 }
 
@@ -97,23 +109,43 @@ std::string ReadPart(const json& j, ClipPart& part) {
 std::vector<float> SynthesizeClip(const std::vector<ClipPart>& parts) {
   std::vector<float> out;
   uint32_t noise = 0x5eed1234u;
-  for (const ClipPart& p : parts) {
-    const size_t n = static_cast<size_t>(std::lround(p.duration * ClipData::kSampleRate));
-    const double rate = ClipData::kSampleRate;
-    const float attack = std::min(p.attack, p.duration);
-    const float decay = std::min(p.decay, p.duration - attack);
-    double phase = 0;
-    out.reserve(out.size() + n);
-    for (size_t i = 0; i < n; ++i) {
-      const float t = static_cast<float>(i / rate);
-      const float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
-      const float freq = p.freqStart + (p.freqEnd - p.freqStart) * u;
-      float env = 1;
-      if (attack > 0 && t < attack) env = t / attack;
-      const float left = p.duration - t;
-      if (decay > 0 && left < decay) env = std::min(env, std::max(left, 0.0f) / decay);
-      out.push_back(std::clamp(WaveAt(p.wave, phase, noise) * env * p.volume, -1.0f, 1.0f));
-      phase += freq / rate;
+  int layers = 0;
+  for (const ClipPart& p : parts) layers = std::max(layers, p.layer + 1);
+  for (int layer = 0; layer < layers; ++layer) {
+    size_t at = 0;  // where this layer's next part starts
+    for (const ClipPart& p : parts) {
+      if (p.layer != layer) continue;
+      const size_t n = static_cast<size_t>(std::lround(p.duration * ClipData::kSampleRate));
+      const double rate = ClipData::kSampleRate;
+      const float attack = std::min(p.attack, p.duration);
+      const float decay = std::min(p.decay, p.duration - attack);
+      // One-pole low-pass: each sample moves this share of the way to the wave.
+      const float smooth =
+          p.lowpass > 0
+              ? 1.0f - std::exp(static_cast<float>(-2.0 * std::numbers::pi * p.lowpass / rate))
+              : 1.0f;
+      float filtered = 0;
+      double phase = 0;
+      if (out.size() < at + n) out.resize(at + n, 0.0f);
+      for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i / rate);
+        const float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+        const float freq = p.freqStart + (p.freqEnd - p.freqStart) * u;
+        float env = 1;
+        if (attack > 0 && t < attack) env = t / attack;
+        const float left = p.duration - t;
+        if (decay > 0 && left < decay) env = std::min(env, std::max(left, 0.0f) / decay);
+        if (p.tremolo > 0) {
+          // At its dip when the part starts, so a loop's seam falls in a quiet moment.
+          const double cycle = std::cos(2.0 * std::numbers::pi * p.tremolo * t);
+          env *= 1.0f - p.tremoloDepth * static_cast<float>(0.5 * (1.0 + cycle));
+        }
+        filtered += (WaveAt(p.wave, phase, noise) - filtered) * smooth;
+        float& sample = out[at + i];
+        sample = std::clamp(sample + filtered * env * p.volume, -1.0f, 1.0f);
+        phase += freq / rate;
+      }
+      at += n;
     }
   }
   return out;

@@ -7,7 +7,12 @@
 //
 // Waves: sine, square, saw, triangle, noise. The pitch slides linearly from
 // freqStart to freqEnd; the level rises over `attack` seconds and falls to zero
-// over the last `decay` seconds. Noise comes from a fixed-seed generator of its
+// over the last `decay` seconds. Optional: "tremolo" (Hz) with "tremoloDepth"
+// (0..1) pulses the level; "lowpass" (Hz) softens the wave (noise into a
+// swish); "layer" (0, 1, ...) puts a part on a track of its own: the parts of
+// one layer play one after another, and the layers sound together (a tune
+// over a bass line). A loop is seamless when its tremolo and its waves
+// complete whole cycles in the clip's length. Noise comes from a fixed-seed generator of its
 // own, so loading clips never moves the game's random source.
 //
 // AudioClip is the field type components declare for a clip: the data holds
@@ -34,6 +39,10 @@ struct ClipPart {
   float attack = 0.01f;   // seconds
   float decay = 0.1f;     // seconds
   float volume = 1;       // 0..1
+  float tremolo = 0;       // Hz; 0 = a steady level
+  float tremoloDepth = 0;  // 0..1: how far the level dips
+  float lowpass = 0;       // Hz; 0 = unfiltered
+  int layer = 0;
 };
 
 // A synthesized clip: mono float samples at kSampleRate.

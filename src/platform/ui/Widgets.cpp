@@ -409,7 +409,13 @@ void Slider::Build(UiMesh& mesh, const UiNode& node) const {
 
 // ---- buttons and handlers ----
 
+std::function<void(const Button&)> Button::anyClick;
+
 bool Button::Click() {
+  if (anyClick) {
+    auto fn = anyClick;  // a copy: the callback may replace itself
+    fn(*this);
+  }
   bool called = false;
   if (!handler.empty()) {
     GameObject* t = target.IsNull() ? gameObject() : target.Get();

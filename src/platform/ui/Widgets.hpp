@@ -292,6 +292,8 @@ class Button : public Component {
   bool pressed() const { return pressed_; }
 
   std::function<void()> onClick;
+  // Runs first on every click of any button (a click sound); empty: none.
+  static std::function<void(const Button&)> anyClick;
 
  private:
   friend class UiSystem;
