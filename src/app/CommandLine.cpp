@@ -1,3 +1,6 @@
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -15,15 +18,23 @@ bool ParseInt(std::string_view text, int64_t min, int64_t max, int64_t& out) {
   return true;
 }
 
-bool ParseSeconds(std::string_view text, double& out) {
+bool ParseNumber(std::string_view text, double min, double max, double& out) {
   // std::from_chars for double is missing on older toolchains; strtod on a copy.
   const std::string s(text);
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v) || v <= 0) return false;
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v) || v < min || v > max)
+    return false;
   out = v;
   return true;
 }
+
+// Longer runs than this are a typing mistake, and a frame count this size stays
+// far from overflowing anything that counts frames or game seconds.
+constexpr int64_t kMaxFrames = 60'000'000;         // about eleven and a half days
+constexpr double kMaxSeconds = kMaxFrames / 60.0;  // the same span in seconds
+constexpr double kMinSeconds = 0.001;              // a part of a frame still runs one frame
+constexpr int64_t kMaxRaces = 100000;
 
 }  // namespace
 
@@ -57,7 +68,8 @@ std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n
 
 int64_t Options::FrameLimit(int64_t otherwise) const {
   if (frames > 0) return frames;
-  if (seconds > 0) return static_cast<int64_t>(std::ceil(seconds * 60.0 - 1e-9));
+  if (seconds > 0)
+    return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * 60.0 - 1e-9)));
   return otherwise;
 }
 
@@ -83,21 +95,23 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       headless = true;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
-      if (!ParseInt(v, 1, INT64_MAX / 2, o.frames)) {
-        error = "--frames needs a whole number of at least 1, not \"" + std::string(v) + "\"";
+      if (!ParseInt(v, 1, kMaxFrames, o.frames)) {
+        error =
+            fmt::format("--frames needs a whole number from 1 to {}, not \"{}\"", kMaxFrames, v);
         return false;
       }
     } else if (arg == "--seconds") {
       if (!value(v)) return false;
-      if (!ParseSeconds(v, o.seconds)) {
-        error = "--seconds needs a positive number, not \"" + std::string(v) + "\"";
+      if (!ParseNumber(v, kMinSeconds, kMaxSeconds, o.seconds)) {
+        error = fmt::format("--seconds needs a number from {} to {}, not \"{}\"", kMinSeconds,
+                            kMaxSeconds, v);
         return false;
       }
     } else if (arg == "--seed") {
       if (!value(v)) return false;
       int64_t seed = 0;
       if (!ParseInt(v, 0, INT64_MAX, seed)) {
-        error = "--seed needs a whole number of 0 or more, not \"" + std::string(v) + "\"";
+        error = fmt::format("--seed needs a whole number from 0 to {}, not \"{}\"", INT64_MAX, v);
         return false;
       }
       o.seed = static_cast<uint64_t>(seed);
@@ -121,8 +135,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (arg == "--races") {
       if (!value(v)) return false;
       int64_t races = 0;
-      if (!ParseInt(v, 1, 100000, races)) {
-        error = "--races needs a whole number from 1 to 100000, not \"" + std::string(v) + "\"";
+      if (!ParseInt(v, 1, kMaxRaces, races)) {
+        error =
+            fmt::format("--races needs a whole number from 1 to {}, not \"{}\"", kMaxRaces, v);
         return false;
       }
       o.races = static_cast<int>(races);

@@ -65,19 +65,34 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
   return s;
 }
 
-bool RaceSession::TapHandler(Game& game, const std::string& handler) {
-  if (Ui::TapButton(game.scene(), handler)) return true;
-  GameManager* gm = GameManager::Instance;
-  if (!gm) return false;
-  if (handler == "ButtonStartGame") {
-    if (gm->isLoaded) gm->StartNewGame();
-    return true;
+bool RaceSession::EndsBefore(int64_t frame) const {
+  if (finished_) return true;
+  if (replaying_) return script_.endFrame >= 0 && frame >= script_.endFrame;
+  if (!bot_) return false;
+  const int wanted = std::max(1, options_.races);
+  return racesEnded_ >= wanted && racesEnded_ == racesStarted_ && !restarted_ &&
+         frame >= endedAtFrame_ + kRestartDelay;
+}
+
+void RaceSession::TryTaps(Game& game, int64_t frame) {
+  size_t i = 0;
+  while (i < taps_.size()) {
+    const PendingTap& tap = taps_[i];
+    std::string why;
+    if (Ui::TapButtonOnScreen(game.scene(), tap.handler, &why)) {
+      // Recorded when it landed, so a replay of the record taps on the same frame.
+      Record(ReplayEvent{frame, ReplayEvent::Tap, 0, {}, tap.handler, 0});
+      taps_.erase(taps_.begin() + static_cast<long>(i));
+      continue;
+    }
+    if (frame - tap.frame >= kTapPatience) {
+      Log::Warning(fmt::format("replay: the tap on {} from frame {} is dropped after {} frames: {}",
+                               tap.handler, tap.frame, frame - tap.frame, why));
+      taps_.erase(taps_.begin() + static_cast<long>(i));
+      continue;
+    }
+    break;  // later taps wait behind it, so they keep their order
   }
-  if (handler == "ButtonReStart") {
-    gm->GameReset();
-    return true;
-  }
-  return false;
 }
 
 void RaceSession::Record(const ReplayEvent& e) {
@@ -103,18 +118,21 @@ void RaceSession::Apply(Game& game, const ReplayEvent& e) {
       Input::InjectKey(Input::KeyFromName(e.name), e.kind == ReplayEvent::KeyDown);
       break;
     case ReplayEvent::Tap:
-      if (!TapHandler(game, e.name)) Log::Error("replay: no button to tap for " + e.name);
-      break;
+      // Recorded when it lands.
+      taps_.push_back(PendingTap{e.name, e.frame});
+      TryTaps(game, e.frame);
+      return;
   }
   Record(e);
 }
 
 void RaceSession::BeforeFrame(Game& game, int64_t frame) {
+  if (EndsBefore(frame)) {
+    finished_ = true;
+    return;
+  }
+  TryTaps(game, frame);
   if (replaying_) {
-    if (script_.endFrame >= 0 && frame >= script_.endFrame) {
-      finished_ = true;
-      return;
-    }
     while (nextEvent_ < script_.events.size() && script_.events[nextEvent_].frame <= frame) {
       ReplayEvent e = script_.events[nextEvent_++];
       e.frame = frame;
@@ -126,6 +144,7 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
   GameManager* gm = GameManager::Instance;
   if (!gm) return;
   const int wanted = std::max(1, options_.races);
+  if (!taps_.empty()) return;  // the bot waits for its tap to land, as a player would
   if (gm->mGameState == E_GameState::ReadyGame && gm->isLoaded && racesStarted_ == racesEnded_ &&
       racesStarted_ < wanted && frame >= endedAtFrame_ + kStartDelay) {
     Apply(game, ReplayEvent{frame, ReplayEvent::Tap, 0, {}, "ButtonStartGame", 0});
@@ -134,10 +153,6 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
   if (racesEnded_ > 0 && racesEnded_ == racesStarted_ && !restarted_ &&
       frame >= endedAtFrame_ + kRestartDelay) {
     restarted_ = true;
-    if (racesEnded_ >= wanted) {
-      finished_ = true;
-      return;
-    }
     Apply(game, ReplayEvent{frame, ReplayEvent::Tap, 0, {}, "ButtonReStart", 0});
     return;
   }
@@ -182,6 +197,8 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
     ++racesStarted_;
     raceStartFrame_ = frame;
     raceStartTime_ = clock.time;
+    raceEndFrame_ = frame - 1;  // not ended yet
+    resultAtStart_ = gm->lastResult();
     maxCutsSinceCheck_ = 0;
     levelBefore_ = DataManager::PlayerLevel();
     checkPointBefore_ = DataManager::PlayerCheckPoint();
@@ -199,7 +216,15 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
       knockouts_ = roster ? roster->knockouts : 0;
       opponentCrashes_ = roster ? roster->fenceCrashes : 0;
     }
-    if (gm->lastResult() >= 0) {
+    // One race, one line: a result left from an earlier race (a race started
+    // without a reset) is not this race's end, and a race that is reset
+    // before it ends has nothing to report.
+    if (gm->mGameState == E_GameState::ReadyGame) {
+      running_ = false;
+      --racesStarted_;
+    }
+    if (running_ && gm->lastResult() >= 0 && resultAtStart_ < 0 &&
+        raceEndFrame_ >= raceStartFrame_) {
       running_ = false;
       ended_ = true;
       result_ = gm->lastResult();
@@ -208,8 +233,8 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
     }
   }
   // A replay without an end line stops once its input is spent and no race runs.
-  if (replaying_ && script_.endFrame < 0 && nextEvent_ >= script_.events.size() && !running_ &&
-      !ended_)
+  if (replaying_ && script_.endFrame < 0 && nextEvent_ >= script_.events.size() &&
+      taps_.empty() && !running_ && !ended_)
     finished_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/App.hpp"
 #include "app/Replay.hpp"
@@ -30,18 +31,33 @@ class RaceSession {
   void AfterFrame(Game& game, int64_t frame);
   // True once the asked races are over or the replay has ended.
   bool finished() const { return finished_; }
+  // True when the run will stop before `frame` (a replay's end line, or the
+  // bot's last race over): a runner that must keep the last frame it shows
+  // asks before it starts the next one.
+  bool EndsBefore(int64_t frame) const;
   int racesEnded() const { return racesEnded_; }
   // Writes what is pending (a report of a race that ended in the last frames)
   // and closes the record with the number of frames the run had.
   void Close(Game& game, int64_t frames);
 
-  // Taps the button bound to `handler` (the first active one). Until the
-  // screens exist, the start and restart handlers stand for the game manager.
-  static bool TapHandler(Game& game, const std::string& handler);
+  // A tap, scripted or the bot's, does what a finger would do there: only a
+  // button that is shown, interactable and not covered takes it (see
+  // Ui::TapButtonOnScreen). Until one does, the tap waits, up to this many
+  // frames, so a tap written for the menu before it is ready (or behind the
+  // loading cover) lands as soon as the menu can take it. Then it is dropped
+  // with a warning in the log that says what was in the way.
+  static constexpr int64_t kTapPatience = 300;
 
  private:
+  struct PendingTap {
+    std::string handler;
+    int64_t frame;  // when it was asked for
+  };
+
   RaceSession() = default;
   void Apply(Game& game, const ReplayEvent& e);
+  // Taps what can be tapped now, in order; drops what waited too long.
+  void TryTaps(Game& game, int64_t frame);
   void Record(const ReplayEvent& e);
   void RecordLiveInput(int64_t frame);
   void WriteReport(Game& game);
@@ -54,6 +70,7 @@ class RaceSession {
   std::ofstream report_;
   std::unique_ptr<Bot> bot_;
   bool finished_ = false;
+  std::vector<PendingTap> taps_;  // oldest first
 
   // The race in progress.
   bool running_ = false;
@@ -66,6 +83,9 @@ class RaceSession {
   int levelBefore_ = 1;
   int checkPointBefore_ = 0;
   int result_ = -1;
+  // The game's last result when the race started: a result left over from an
+  // earlier race is not this race's end.
+  int resultAtStart_ = -1;
   int cuts_ = 0, score_ = 0, checks_ = 0;
   int knockouts_ = 0, opponentCrashes_ = 0;
   int racesStarted_ = 0;

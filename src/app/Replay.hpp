@@ -3,7 +3,7 @@
 //   swathe-replay 1                  first line: the format and its version
 //   seed 42                          the random seed of the run
 //   # a comment; blank lines are ignored
-//   0 tap ButtonStartGame            before frame 0, tap the button bound to that handler
+//   0 tap ButtonStartGame            from frame 0, tap the button bound to that handler
 //   12 touch down 0 640 360          finger 0 touches the screen at (640, 360) pixels
 //   13 touch move 0 600 360
 //   40 touch up 0 600 360
@@ -12,9 +12,13 @@
 //   900 end                          the run stops before this frame
 //
 // Frames count from 0, the first frame of the run; events apply just before
-// their frame, in file order, and must not go back in time. The runner writes
-// this format with --record and plays it back with --replay; by hand it
-// scripts a race.
+// their frame, in file order, and must not go back in time. A tap does what a
+// finger would: it lands on the first frame its button is shown and on top
+// (the menu is ready about a second after launch, once the loading cover is
+// gone), waits up to 300 frames for that, and is then dropped with a warning
+// in the log saying what was in the way. The runner writes this format with
+// --record (a tap on the frame it landed) and plays it back with --replay; by
+// hand it scripts a race.
 #pragma once
 
 #include <cstdint>

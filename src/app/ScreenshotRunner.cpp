@@ -109,13 +109,19 @@ int RunScreenshot(const Options& options) {
     return fail("the renderer could not start (see the log)");
   }
 
-  const int64_t frames = options.FrameLimit(kDefaultFrames);
-  for (int64_t i = 0; i < frames; ++i) {
+  // A replay's end line (or the bot's last race) stops the run as it stops a
+  // headless one; the picture is the last frame before it, and there is
+  // always at least one.
+  const int64_t limit = options.FrameLimit(kDefaultFrames);
+  int64_t frames = 0;
+  while (frames < limit) {
+    const int64_t i = frames++;
     session->BeforeFrame(*game, i);
     game->Frame(1.0 / 60.0);
     session->AfterFrame(*game, i);
+    if (frames >= limit || session->finished() || session->EndsBefore(frames)) break;
     // The last frame is read back before the swap, while it is still the back buffer.
-    if (i + 1 < frames) ctx->Swap();
+    ctx->Swap();
   }
   const Image image = ReadFramebuffer(Screen::width(), Screen::height());
   session->Close(*game, frames);

@@ -199,7 +199,9 @@ std::string DataManager::GetKnifeUnlockLevelID(const std::string& knifeId) const
 }
 
 void DataManager::AddKnifeAdsNumById(const std::string& id) {
-  knivesAdsData[id] = std::to_string(ParseCount(Lookup(knivesAdsData, id)) + 1);
+  // A stored count can hold anything: one more than the largest stays the largest.
+  const int count = ParseCount(Lookup(knivesAdsData, id));
+  knivesAdsData[id] = std::to_string(count == std::numeric_limits<int>::max() ? count : count + 1);
   SaveData();
 }
 

@@ -29,8 +29,22 @@ TEST(CommandLine, FlagsAndBadValues) {
       {{"swathe", "--frames", "0"}, false, "whole number"},
       {{"swathe", "--frames", "12x"}, false, "whole number"},
       {{"swathe", "--seed", "-1"}, false, "--seed"},
-      {{"swathe", "--seconds", "-3"}, false, "positive number"},
-      {{"swathe", "--seconds", "nan"}, false, "positive number"},
+      {{"swathe", "--seconds", "-3"}, false, "--seconds needs a number"},
+      {{"swathe", "--seconds", "nan"}, false, "from 0.001 to 1000000"},
+      // Out of range, each message gives the range.
+      {{"swathe", "--seconds", "1e300"}, false, "--seconds needs a number from 0.001 to 1000000"},
+      {{"swathe", "--seconds", "1e-12"}, false, "from 0.001 to 1000000, not \"1e-12\""},
+      {{"swathe", "--seconds", "inf"}, false, "from 0.001 to 1000000"},
+      {{"swathe", "--frames", "60000001"},
+       false,
+       "--frames needs a whole number from 1 to 60000000, not \"60000001\""},
+      {{"swathe", "--frames", "99999999999999999999"}, false, "from 1 to 60000000"},
+      {{"swathe", "--seed", "9223372036854775808"}, false, "from 0 to 9223372036854775807"},
+      {{"swathe", "--races", "0"}, false, "--races needs a whole number from 1 to 100000"},
+      {{"swathe", "--races", "100001"}, false, "from 1 to 100000"},
+      {{"swathe", "--frames", "60000000"}, true, ""},
+      {{"swathe", "--seconds", "0.001"}, true, ""},
+      {{"swathe", "--seconds", "1000000"}, true, ""},
       {{"swathe", "--headless", "--frames", "5", "--seconds", "1"}, false, "not both"},
       {{"swathe", "--headless", "--screenshot", "a.png"}, false, "cannot be combined"},
   };
@@ -66,12 +80,15 @@ TEST(CommandLine, FramesAndSecondsLimitEveryMode) {
       {{"swathe", "--frames", "7"}, 7},
       {{"swathe", "--seconds", "2.5"}, 150},
       {{"swathe", "--headless", "--seconds", "0.01"}, 1},  // a part of a frame is a frame
+      {{"swathe", "--headless", "--seconds", "0.001"}, 1},
+      {{"swathe", "--headless", "--seconds", "1000000"}, 60000000},
       {{"swathe", "--screenshot", "a.png", "--seconds", "1"}, 60},
   };
   for (const Case& c : cases) {
     Options o;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), o, error)) << error;
+    ASSERT_TRUE(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), o, error))
+        << error;
     EXPECT_EQ(o.FrameLimit(-1), c.frames) << c.args.back();
   }
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/App.hpp"
+#include "app/RaceSession.hpp"
+#include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/store/Store.hpp"
 #include "support/TempDir.hpp"
@@ -80,6 +86,115 @@ TEST_F(RaceToolsTest, AHandWrittenReplayScriptsARace) {
   const std::string report = ReadAll(o.report);
   EXPECT_NE(report.find("\"result\": \"lost\""), std::string::npos) << report;
   EXPECT_TRUE(Log::Contains("-----PlayerDie----") || Log::Contains("-----CarCut----"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> Warnings() {
+  std::vector<std::string> out;
+  for (const LogEntry& e : Log::Captured())
+    if (e.level == LogLevel::Warning) out.push_back(e.text);
+  return out;
+}
+
+// A scripted tap does what a finger would do: it lands once its button is on
+// screen and on top (not while the loading cover is up), and a tap on a button
+// that never shows does nothing but say so in the log.
+TEST_F(RaceToolsTest, ATapWaitsForItsButtonAndIsDroppedWithAWarningWhenItNeverShows) {
+  std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
+                                          "0 tap ButtonStartGame\n"  // long before the menu is up
+                                          "1 axis Horizontal 1\n"    // into the fence: lost
+                                          "700 tap ButtonStartGame\n"  // on the end panel
+                                          "1100 end\n";
+  Options o = Headless(dir / "data");
+  o.replay = dir / "script.replay";
+  o.report = dir / "report.jsonl";
+  o.record = dir / "again.replay";
+  Log::ClearCapture();
+  ASSERT_EQ(RunHeadless(o), 0);
+  const std::vector<std::string> report = Lines(ReadAll(o.report));
+  ASSERT_EQ(report.size(), 1u) << ReadAll(o.report);
+  EXPECT_NE(report[0].find("\"result\": \"lost\""), std::string::npos) << report[0];
+  // The early tap landed when the menu could take it, and is recorded there.
+  const std::vector<std::string> record = Lines(ReadAll(o.record));
+  auto tap = std::find_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.find(" tap ") != std::string::npos; });
+  ASSERT_NE(tap, record.end());
+  int64_t tapFrame = -1;
+  ASSERT_EQ(std::sscanf(tap->c_str(), "%" SCNd64 " tap ButtonStartGame", &tapFrame), 1) << *tap;
+  EXPECT_GT(tapFrame, 24) << "the menu is not ready before the pools are";
+  EXPECT_LT(tapFrame, RaceSession::kTapPatience);
+  // The tap on the end panel, where no start button is shown, started nothing.
+  const std::vector<std::string> warnings = Warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "replay: the tap on ButtonStartGame from frame 700 is dropped after 300 frames: no "
+            "button bound to it is shown");
+  EXPECT_EQ(std::count_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.find(" tap ") != std::string::npos; }),
+            1)
+      << "the dropped tap is not in the record";
+  EXPECT_EQ(record.back(), "1100 end");
+}
+
+// A race started again without a reset (over the end panel) reports nothing
+// per frame: one line per race end, never a negative duration.
+TEST_F(RaceToolsTest, TheReportHasOneLinePerRaceEnd) {
+  std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
+                                          "60 tap ButtonStartGame\n"
+                                          "61 axis Horizontal 1\n";
+  Options o = Headless(dir / "data");
+  o.replay = dir / "script.replay";
+  o.report = dir / "report.jsonl";
+  std::string error;
+  std::unique_ptr<RaceSession> session = RaceSession::Create(o, error);
+  ASSERT_TRUE(session) << error;
+  std::unique_ptr<Game> game = Game::Boot(o, error);
+  ASSERT_TRUE(game) << error;
+  int64_t frame = 0;
+  auto run = [&](int64_t frames) {
+    for (const int64_t end = frame + frames; frame < end; ++frame) {
+      session->BeforeFrame(*game, frame);
+      game->Frame(1.0 / 60);
+      session->AfterFrame(*game, frame);
+    }
+  };
+  run(1200);
+  ASSERT_EQ(session->racesEnded(), 1);
+  ASSERT_GE(GameManager::Instance->lastResult(), 0);
+  // Started again straight from the end panel, as no button of the game does.
+  GameManager::Instance->StartNewGame();
+  run(300);
+  session->Close(*game, frame);
+  game.reset();
+  const std::vector<std::string> report = Lines(ReadAll(o.report));
+  ASSERT_EQ(report.size(), 1u) << ReadAll(o.report);
+  EXPECT_EQ(report[0].find("-"), std::string::npos) << report[0];
+}
+
+// A screenshot of a replay stops at its end line as the headless run does.
+// Run as its own process: the screenshot runner shuts SDL down at the end,
+// which unloads GL drivers whose leaks the sanitizer could no longer name.
+TEST_F(RaceToolsTest, AScreenshotStopsAtTheReplaysEndLine) {
+  std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
+                                          "10 axis Horizontal 1\n"
+                                          "40 end\n";
+  const std::string command =
+      "LSAN_OPTIONS=detect_leaks=0 '" + std::string(SWATHE_BINARY) + "' --screenshot '" +
+      (dir / "shot.png").string() + "' --frames 120 --replay '" +
+      (dir / "script.replay").string() + "' --record '" + (dir / "again.replay").string() +
+      "' --data-dir '" + (dir / "data").string() + "' --assets '" SWATHE_TEST_ASSETS "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
+  const std::vector<std::string> record = Lines(ReadAll(dir / "again.replay"));
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), "40 end");
 }
 
 TEST_F(RaceToolsTest, UnusableFilesStopTheRunWithExitCode2) {

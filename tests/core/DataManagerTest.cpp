@@ -64,6 +64,11 @@ TEST_F(DataManagerTest, StoredTablesMergeWithTheCutterList) {
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
   dm->AddKnifeAdsNumById("003");
   EXPECT_EQ(dm->GetKnifeAdsNumById("003"), 1);
+  // A count at the integer limit stays there instead of wrapping.
+  dm->knivesAdsData["002"] = "2147483647";
+  dm->AddKnifeAdsNumById("002");
+  EXPECT_EQ(dm->GetKnifeAdsNumById("002"), 2147483647);
+  dm->knivesAdsData["002"] = "3";
   dm->UnLockKnifeById("003");
   OpenStore();
   EXPECT_EQ(Store::Main().GetString("KnivesData"), "001,True;002,True;003,True;009,True");

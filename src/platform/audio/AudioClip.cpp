@@ -1,6 +1,8 @@
 // Clip synthesis, the recipe file and the clip-name check.
 #include "platform/audio/AudioClip.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -24,8 +26,16 @@ std::map<std::string, std::unique_ptr<ClipData>, std::less<>>& Clips() {
   return clips;
 }
 
-constexpr float kMaxDuration = 10.0f;  // longer recipes are a data mistake
-constexpr float kMaxFrequency = 20000.0f;
+// A part longer than this is a data mistake.
+constexpr double kMaxDuration = 10;
+constexpr double kMaxFrequency = 20000;
+// Every clip is synthesized at start-up and kept in memory (44100 floats a
+// second): these keep a recipe file from costing more than a moment and a few
+// tens of megabytes, whatever it holds.
+constexpr double kMaxClipSeconds = 60;    // all parts of one recipe together
+constexpr double kMaxTotalSeconds = 180;  // every clip of the file together
+constexpr size_t kMaxClips = 100;
+constexpr size_t kMaxParts = 1000;  // parts of one recipe
 
 float WaveAt(Wave wave, double phase, uint32_t& noise) {
   const double frac = phase - std::floor(phase);
@@ -54,6 +64,33 @@ std::optional<Wave> WaveFromName(const std::string& s) {
   return std::nullopt;
 }
 
+// The number of a part's field, checked against its range as the text's own
+// double (a value beyond float range must not be converted first).
+struct NumberField {
+  const char* key;
+  float ClipPart::*member;
+  double min, max;
+  bool minOpen;  // the minimum itself is not allowed
+  const char* unit;
+};
+constexpr NumberField kNumberFields[] = {
+    {"freqStart", &ClipPart::freqStart, 0, kMaxFrequency, false, "Hz"},
+    {"freqEnd", &ClipPart::freqEnd, 0, kMaxFrequency, false, "Hz"},
+    {"duration", &ClipPart::duration, 0, kMaxDuration, true, "seconds"},
+    {"attack", &ClipPart::attack, 0, kMaxDuration, false, "seconds"},
+    {"decay", &ClipPart::decay, 0, kMaxDuration, false, "seconds"},
+    {"volume", &ClipPart::volume, 0, 1, false, ""},
+    {"tremolo", &ClipPart::tremolo, 0, 1000, false, "Hz"},
+    {"tremoloDepth", &ClipPart::tremoloDepth, 0, 1, false, ""},
+    {"lowpass", &ClipPart::lowpass, 0, kMaxFrequency, false, "Hz"},
+};
+
+std::string RangeText(const NumberField& f) {
+  const std::string unit = *f.unit ? std::string(" ") + f.unit : "";
+  if (f.minOpen) return fmt::format("more than {} and at most {}{}", f.min, f.max, unit);
+  return fmt::format("from {} to {}{}", f.min, f.max, unit);
+}
+
 // Reads one part; returns an error text or empty.
 std::string ReadPart(const json& j, ClipPart& part) {
   if (!j.is_object()) return "expected an object";
@@ -74,40 +111,30 @@ std::string ReadPart(const json& j, ClipPart& part) {
       part.layer = v.get<int>();
       continue;
     }
-    float* target = key == "freqStart"  ? &part.freqStart
-                    : key == "freqEnd"  ? &part.freqEnd
-                    : key == "duration" ? &part.duration
-                    : key == "attack"   ? &part.attack
-                    : key == "decay"    ? &part.decay
-                    : key == "volume"   ? &part.volume
-                    : key == "tremolo"  ? &part.tremolo
-                    : key == "tremoloDepth" ? &part.tremoloDepth
-                    : key == "lowpass"  ? &part.lowpass
-                                        : nullptr;
-    if (!target) return "unknown field \"" + key + "\"";
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
-      return "\"" + key + "\" must be a number";
-    *target = v.get<float>();
+    const NumberField* field = nullptr;
+    for (const NumberField& f : kNumberFields)
+      if (key == f.key) field = &f;
+    if (!field) return "unknown field \"" + key + "\"";
+    if (!v.is_number()) return "\"" + key + "\" must be a number";
+    const double d = v.get<double>();
+    if (!(d >= field->min && d <= field->max) || (field->minOpen && d == field->min))
+      return fmt::format("\"{}\" must be {}, not {}", key, RangeText(*field), v.dump());
+    part.*field->member = static_cast<float>(d);
     if (key == "freqStart" && !j.contains("freqEnd")) part.freqEnd = part.freqStart;
   }
-  if (part.duration <= 0 || part.duration > kMaxDuration)
-    return "duration must be in (0, 10] seconds";
-  if (part.freqStart < 0 || part.freqEnd < 0 || part.freqStart > kMaxFrequency ||
-      part.freqEnd > kMaxFrequency) {
-    return "frequencies must be in [0, 20000] Hz";
-  }
-  if (part.attack < 0 || part.decay < 0) return "attack and decay must not be negative";
-  if (part.volume < 0 || part.volume > 1) return "volume must be in [0, 1]";
-  if (part.tremolo < 0 || part.tremolo > 1000) return "tremolo must be in [0, 1000] Hz";
-  if (part.tremoloDepth < 0 || part.tremoloDepth > 1) return "tremoloDepth must be in [0, 1]";
-  if (part.lowpass < 0 || part.lowpass > kMaxFrequency) return "lowpass must be in [0, 20000] Hz";
   return {};
 }
 
 }  // namespace
 
 std::vector<float> SynthesizeClip(const std::vector<ClipPart>& parts) {
-  std::vector<float> out;
+  auto samplesOf = [](const ClipPart& p) {
+    return static_cast<size_t>(std::lround(p.duration * ClipData::kSampleRate));
+  };
+  // Sized once by the longest layer: growing part by part would copy the clip again for every part.
+  std::vector<size_t> layerLength(8, 0);
+  for (const ClipPart& p : parts) layerLength[static_cast<size_t>(std::clamp(p.layer, 0, 7))] += samplesOf(p);
+  std::vector<float> out(*std::max_element(layerLength.begin(), layerLength.end()), 0.0f);
   uint32_t noise = 0x5eed1234u;
   int layers = 0;
   for (const ClipPart& p : parts) layers = std::max(layers, p.layer + 1);
@@ -115,7 +142,7 @@ std::vector<float> SynthesizeClip(const std::vector<ClipPart>& parts) {
     size_t at = 0;  // where this layer's next part starts
     for (const ClipPart& p : parts) {
       if (p.layer != layer) continue;
-      const size_t n = static_cast<size_t>(std::lround(p.duration * ClipData::kSampleRate));
+      const size_t n = samplesOf(p);
       const double rate = ClipData::kSampleRate;
       const float attack = std::min(p.attack, p.duration);
       const float decay = std::min(p.decay, p.duration - attack);
@@ -160,10 +187,21 @@ std::optional<std::string> AudioClips::LoadFile(const std::string& path) {
 }
 
 std::optional<std::string> AudioClips::LoadText(std::string_view text, const std::string& file) {
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) return file + ": not valid JSON";
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    // The library's message names the line and the column.
+    const std::string msg = e.what();
+    const size_t at = msg.find("parse error");
+    return file + ": not valid JSON: " + (at == std::string::npos ? msg : msg.substr(at));
+  }
   if (!root.is_object()) return file + ": expected an object of clip recipes";
+  if (root.size() > kMaxClips)
+    return fmt::format("{}: {} clips; a recipe file holds at most {}", file, root.size(),
+                       kMaxClips);
   std::vector<std::pair<std::string, std::vector<ClipPart>>> recipes;
+  double totalSeconds = 0;
   for (auto it = root.begin(); it != root.end(); ++it) {
     const json& r = it.value();
     std::vector<ClipPart> parts;
@@ -172,6 +210,8 @@ std::optional<std::string> AudioClips::LoadText(std::string_view text, const std
       const json& list = r["parts"];
       if (r.size() != 1 || !list.is_array() || list.empty()) {
         err = "\"parts\" must be the only field and a non-empty list";
+      } else if (list.size() > kMaxParts) {
+        err = fmt::format("{} parts; a clip has at most {}", list.size(), kMaxParts);
       }
       for (size_t i = 0; err.empty() && i < list.size(); ++i) {
         parts.emplace_back();
@@ -182,7 +222,18 @@ std::optional<std::string> AudioClips::LoadText(std::string_view text, const std
       parts.emplace_back();
       err = ReadPart(r, parts.back());
     }
+    double seconds = 0;
+    for (const ClipPart& p : parts) seconds += p.duration;
+    if (err.empty() && seconds > kMaxClipSeconds)
+      err = fmt::format("its parts last {:.1f} seconds; a clip lasts at most {} seconds", seconds,
+                        kMaxClipSeconds);
     if (!err.empty()) return file + ": clip \"" + it.key() + "\": " + err;
+    totalSeconds += seconds;
+    if (totalSeconds > kMaxTotalSeconds)
+      return fmt::format(
+          "{}: clip \"{}\": the clips up to this one last {:.1f} seconds; all clips together "
+          "last at most {} seconds",
+          file, it.key(), totalSeconds, kMaxTotalSeconds);
     recipes.emplace_back(it.key(), std::move(parts));
   }
   for (auto& [name, parts] : recipes) Add(name, parts);

@@ -21,7 +21,9 @@ LogState& State() {
 
 void Write(LogLevel level, std::string_view line) {
   LogState& s = State();
-  const char* mark = level == LogLevel::Error ? "error: " : "";
+  const char* mark = level == LogLevel::Error     ? "error: "
+                     : level == LogLevel::Warning ? "warning: "
+                                                  : "";
   if (s.toStdout) {
     std::fwrite(mark, 1, std::char_traits<char>::length(mark), stdout);
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -43,6 +45,7 @@ void Write(LogLevel level, std::string_view line) {
 }  // namespace
 
 void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
+void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
 void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
 
 void Log::SetStdout(bool on) { State().toStdout = on; }

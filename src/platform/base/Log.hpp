@@ -1,7 +1,8 @@
 // Log: plain lines, exactly as the game writes them. Every line goes to stdout
 // (when enabled), to the log file in the data directory (when one is open) and
-// to an in-memory capture that tests read. Error lines are marked "error: " on
-// stdout and in the file; the capture keeps the text as given plus its level.
+// to an in-memory capture that tests read. Error and warning lines are marked
+// "error: " and "warning: " on stdout and in the file; the capture keeps the
+// text as given plus its level.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 namespace swathe {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
 
 struct LogEntry {
   LogLevel level;
@@ -21,6 +22,7 @@ struct LogEntry {
 class Log {
  public:
   static void Info(std::string_view line);
+  static void Warning(std::string_view line);
   static void Error(std::string_view line);
 
   // Output sinks. Stdout is on by default; the file sink appends.

@@ -63,6 +63,14 @@ std::vector<Canvas*> Ui::Canvases(Scene& scene) {
 }
 
 Button* Ui::HitTestButton(Scene& scene, Vec2 pixel) {
+  GameObject* canvasRoot = nullptr;
+  GameObject* hit = HitTestObject(scene, pixel, &canvasRoot);
+  if (!hit) return nullptr;
+  Button* b = ButtonAt(hit, canvasRoot);
+  return b && b->interactable ? b : nullptr;  // the topmost hit decides, even without a button
+}
+
+GameObject* Ui::HitTestObject(Scene& scene, Vec2 pixel, GameObject** canvasRoot) {
   std::vector<Canvas*> canvases = Canvases(scene);
   std::vector<UiNode> nodes;
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
@@ -71,8 +79,8 @@ Button* Ui::HitTestButton(Scene& scene, Vec2 pixel) {
     LayoutCanvas(**it, screenSize(), nullptr, nodes);
     for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
       if (!TakesHits(*n->object) || !n->Contains(pixel)) continue;
-      Button* b = ButtonAt(n->object, (*it)->gameObject());
-      return b && b->interactable ? b : nullptr;  // the topmost hit decides, even without a button
+      if (canvasRoot) *canvasRoot = (*it)->gameObject();
+      return n->object;
     }
   }
   return nullptr;
@@ -90,6 +98,52 @@ Button* Ui::FindButtonByHandler(Scene& scene, std::string_view handler) {
 bool Ui::TapButton(Scene& scene, std::string_view handler) {
   Button* b = FindButtonByHandler(scene, handler);
   return b && b->Click();
+}
+
+std::string Ui::PathOf(const GameObject& object) {
+  std::string path = object.name();
+  for (const GameObject* g = object.parent(); g; g = g->parent()) path = g->name() + "/" + path;
+  return path;
+}
+
+bool Ui::TapButtonOnScreen(Scene& scene, std::string_view handler, std::string* why) {
+  // The reason kept is the one of the button that came closest to taking the tap.
+  int closest = -1;
+  std::string reason = "no button bound to it is shown";
+  auto note = [&](int rank, std::string text) {
+    if (rank > closest) {
+      closest = rank;
+      reason = std::move(text);
+    }
+  };
+  const Vec2 screen = screenSize();
+  for (GameObject* root : scene.Roots()) {
+    for (Button* b : root->GetComponentsInChildren<Button>()) {
+      if (b->handler != handler || !b->isActiveAndEnabled()) continue;
+      const std::string name = "\"" + PathOf(*b->gameObject()) + "\"";
+      if (!b->interactable) {
+        note(0, "its button " + name + " is not interactable");
+        continue;
+      }
+      const std::optional<UiScreenRect> rect = ScreenRectOf(*b->gameObject());
+      if (!rect) {
+        note(1, "its button " + name + " is not on a screen canvas");
+        continue;
+      }
+      const Vec2 c = rect->center();
+      if (!(c.x >= 0 && c.y >= 0 && c.x < screen.x && c.y < screen.y)) {
+        note(2, "its button " + name + " is off the screen");
+        continue;
+      }
+      GameObject* canvasRoot = nullptr;
+      GameObject* hit = HitTestObject(scene, c, &canvasRoot);
+      if (hit && ButtonAt(hit, canvasRoot) == b) return b->Click();
+      note(3, "its button " + name + " is covered by " +
+                  (hit ? "\"" + PathOf(*hit) + "\"" : std::string("nothing that takes touches")));
+    }
+  }
+  if (why) *why = reason;
+  return false;
 }
 
 std::optional<UiScreenRect> Ui::ScreenRectOf(const GameObject& object) {

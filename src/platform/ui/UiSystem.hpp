@@ -3,13 +3,14 @@
 // and the draw pass the renderer calls after the 3D scene.
 //
 // Button handlers therefore run at the frame's start, before Start/Update.
-// Headless runs use everything here except drawing; the headless runner and
-// replays press buttons by handler name with Ui::TapButton.
+// Headless runs use everything here except drawing; the bot and replays press
+// buttons by handler name with Ui::TapButtonOnScreen, as a finger would.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,15 @@ class Ui {
   static Button* FindButtonByHandler(Scene& scene, std::string_view handler);
   // Clicks that button as a tap would. False when there is none.
   static bool TapButton(Scene& scene, std::string_view handler);
+  // Taps a button bound to `handler` the way a finger would: only a button
+  // that is shown, interactable, on the screen and on top at the middle of its
+  // rect takes it. False when none does, with what stood in the way in `why`
+  // (e.g. "its button \"Menu/Start\" is covered by \"BlackFade/Picture\"").
+  static bool TapButtonOnScreen(Scene& scene, std::string_view handler, std::string* why);
+  // The topmost hit-testable object at `pixel` and the root of its canvas.
+  static GameObject* HitTestObject(Scene& scene, Vec2 pixel, GameObject** canvasRoot = nullptr);
+  // "Root/Child/Object": an object's names from its root, for messages.
+  static std::string PathOf(const GameObject& object);
   // Where an object under a screen canvas lands on the current screen.
   static std::optional<UiScreenRect> ScreenRectOf(const GameObject& object);
   // The screen size the toolkit lays out for (Screen::width/height).

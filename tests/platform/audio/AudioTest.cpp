@@ -79,12 +79,20 @@ TEST(ClipRecipes, BadRecipesNameTheClipAndAddNothing) {
       {R"({"x": {"duration": 0}})", "duration"},
       {R"({"x": {"duration": 60}})", "duration"},
       {R"({"x": {"volume": 2}})", "volume"},
-      {R"({"x": {"freqStart": -5}})", "frequencies"},
+      {R"({"x": {"freqStart": -5}})", "\"freqStart\" must be from 0 to 20000 Hz, not -5"},
+      // Beyond float range, and right-typed values far out of their range.
+      {R"({"x": {"attack": 1e300}})", "\"attack\" must be from 0 to 10 seconds, not 1e+300"},
+      {R"({"x": {"freqEnd": -1e39}})", "\"freqEnd\" must be from 0 to 20000 Hz"},
+      {R"({"x": {"decay": -0.5}})", "\"decay\" must be from 0 to 10 seconds"},
+      {R"({"x": {"duration": 0}})", "\"duration\" must be more than 0 and at most 10 seconds"},
       {R"({"x": {"pitch": 5}})", "unknown field \"pitch\""},
       {R"({"x": {"parts": []}})", "parts"},
       {R"({"x": {"parts": [{"wave": 3}]}})", "part 0"},
       {R"([1, 2])", "expected an object"},
       {R"({"x": )", "not valid JSON"},
+      // A syntax error names its line and column.
+      {"{\n  \"a\": {\"wave\": \"sine\"},\n  \"b\": {\"wave\" \"sine\"}\n}",
+       "sounds.json: not valid JSON: parse error at line 3, column 21"},
   };
   for (const Case& c : cases) {
     AudioClips::Clear();
@@ -94,6 +102,52 @@ TEST(ClipRecipes, BadRecipesNameTheClipAndAddNothing) {
     EXPECT_NE(err->find(c.expect), std::string::npos) << *err;
     EXPECT_TRUE(AudioClips::Names().empty()) << "a failed file adds no clip: " << c.json;
   }
+}
+
+// A recipe file is synthesized whole at start-up: its size in clips, in parts
+// and in seconds of sound is bounded, so a small file cannot take minutes and
+// gigabytes.
+TEST(ClipRecipes, RecipeFilesAreBoundedInClipsPartsAndSeconds) {
+  auto parts = [](int n, double seconds) {
+    std::string list;
+    for (int i = 0; i < n; ++i)
+      list += std::string(i ? "," : "") + "{\"duration\": " + std::to_string(seconds) + "}";
+    return "{\"parts\": [" + list + "]}";
+  };
+  auto clips = [](int n, const std::string& recipe) {
+    std::string text = "{";
+    for (int i = 0; i < n; ++i)
+      text += std::string(i ? "," : "") + "\"c" + std::to_string(i) + "\": " + recipe;
+    return text + "}";
+  };
+  struct Case {
+    std::string json;
+    const char* expect;  // empty: loads
+  };
+  const Case cases[] = {
+      {clips(1, parts(6, 10)), ""},  // a minute in one clip
+      {clips(1, parts(7, 10)),
+       "clip \"c0\": its parts last 70.0 seconds; a clip lasts at most 60 seconds"},
+      {clips(4, parts(6, 10)),
+       "clip \"c3\": the clips up to this one last 240.0 seconds; all clips together last "
+       "at most 180 seconds"},
+      {clips(100, "{\"duration\": 0.05}"), ""},
+      {clips(101, "{\"duration\": 0.05}"),
+       "sounds.json: 101 clips; a recipe file holds at most 100"},
+      {clips(1, parts(1001, 0.01)), "clip \"c0\": 1001 parts; a clip has at most 1000"},
+  };
+  for (const Case& c : cases) {
+    AudioClips::Clear();
+    auto err = AudioClips::LoadText(c.json, "sounds.json");
+    if (!*c.expect) {
+      EXPECT_EQ(err, std::nullopt) << *err;
+      continue;
+    }
+    ASSERT_TRUE(err.has_value()) << c.expect;
+    EXPECT_NE(err->find(c.expect), std::string::npos) << *err;
+    EXPECT_TRUE(AudioClips::Names().empty());
+  }
+  AudioClips::Clear();
 }
 
 class AudioDevice : public ::testing::Test {
