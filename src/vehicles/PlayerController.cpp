@@ -69,8 +69,8 @@ void PlayerController::Update() {
     // The tuned running speed against the template's own sets the pace: at
     // the launch values (6 and 6) exactly the fixed rate.
     const float pace = mInitSpeed > 0 && targetSpeed > 0 ? targetSpeed / mInitSpeed : 1.0f;
-    moveFoward = Vec3(0, 0, 20 * dt * pace);
-    movement = Vec3(3.5f * h * dt, 0, 0);
+    moveFoward = Vec3(0, 0, kForwardSpeed * pace);
+    movement = Vec3(kSideSpeed * h, 0, 0);
   }
   if (GameObject* t = trans2.Get()) {
     Quat target = rot2;
@@ -92,7 +92,9 @@ void PlayerController::FixedUpdate() {
   // Standing still is a move to where it is; skipping it keeps ground friction
   // holding the vehicle on the slope before the start.
   if (moveFoward == Vec3(0) && movement == Vec3(0)) return;
-  body->MovePosition(transform().position() + moveFoward + movement);
+  // Inside a physics step deltaTime is the step's length in game time.
+  const float step = Time::deltaTime();
+  body->MovePosition(transform().position() + moveFoward * step + movement * step);
 }
 
 void PlayerController::FixedRaycasts(int length) {
