@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "art/GameArt.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Gl.hpp"
@@ -32,6 +33,7 @@ struct CropField {
   Camera* camera = nullptr;
 
   bool Build(int samples) {
+    RegisterGameArt();
     ContextOptions o;
     o.width = 1280;
     o.height = 720;

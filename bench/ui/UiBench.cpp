@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
+#include "art/GameArt.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/UiLayout.hpp"
@@ -34,6 +35,7 @@ struct HudScene {
   FrameView view;
 
   HudScene() {
+    RegisterGameArt();
     GameObject* c = scene.CreateObject("Canvas");
     canvas = c->AddComponent<Canvas>();
     canvas->referenceResolution = {1080, 1920};

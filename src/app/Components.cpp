@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/GameModule.hpp"
+#include "app/GameModule.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/input/Input.hpp"

@@ -4,6 +4,7 @@
 
 #include "app/App.hpp"
 #include "app/Components.hpp"
+#include "art/GameArt.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/scene/Scene.hpp"
@@ -92,6 +93,7 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   }
 
   RegisterAllComponents();
+  RegisterGameArt();  // before the templates, which name meshes and sprites
   const std::filesystem::path assets = AssetsDir(options);
   std::error_code ec;
   if (!std::filesystem::is_directory(assets, ec)) {

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/GameModule.hpp"
+#include "app/GameModule.hpp"
+#include "art/GameArt.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
@@ -17,6 +18,7 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGameComponents();
+    RegisterGameArt();  // before any renderer starts
     Log::ClearCapture();
     OpenStore();
   }

@@ -10,7 +10,8 @@
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
-#include "core/GameModule.hpp"
+#include "app/GameModule.hpp"
+#include "art/GameArt.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -70,6 +71,7 @@ class RaceFixture : public ::testing::Test {
     RegisterAudioComponents();
     RegisterRenderComponents();
     RegisterGameComponents();
+    RegisterGameArt();  // before any renderer starts
     Log::ClearCapture();
     Input::Reset();
     Random::InitState(1);

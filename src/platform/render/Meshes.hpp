@@ -1,20 +1,18 @@
-// Meshes made in code: the primitives and the crop meshes, as flat triangle
-// lists with a colour per vertex (the renderer shades faces flat from screen
-// derivatives, so vertices carry no normals). CPU side only; the renderer
-// uploads them. Depends on the math types.
+// Meshes made in code, as flat triangle lists with a colour per vertex (the
+// renderer shades faces flat from screen derivatives, so vertices carry no
+// normals). CPU side only; the renderer uploads them. Depends on the math types.
 //
-// Sizes, so templates can scale them: "box" is a unit cube centred on the
-// origin; "sphere" has diameter 1; "cylinder" and "cone" are 1 across and 1
+// The library holds the primitives, and whatever meshes the program registers
+// by name at boot (the game's own art lives outside the engine and registers
+// itself). Sizes, so templates can scale them: "box" is a unit cube centred on
+// the origin; "sphere" has diameter 1; "cylinder" and "cone" are 1 across and 1
 // high, centred (the cone's tip at +y); "capsule" is 1 across and 2 high;
-// "plane" is 1 x 1 in x and z at y = 0, facing up. The primitives are white
-// so the material colour shows as authored.
-//
-// Crops stand on the origin, about 1 unit high and 0.7 across, carry their own
-// palette (a material colour multiplies it), and come in looks "<kind>_a",
-// "<kind>_b", "<kind>_c"; the bare kind name is its first look.
+// "plane" is 1 x 1 in x and z at y = 0, facing up. The primitives are white so
+// the material colour shows as authored.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +37,23 @@ struct MeshData {
 using MeshId = int;
 inline constexpr MeshId kNoMesh = -1;
 
+class MeshBuilder;
+using MeshBuild = std::function<void(MeshBuilder&)>;
+
 class MeshLibrary {
  public:
-  // Id of a mesh by name ("grass" is "grass_a"), or kNoMesh.
+  // Builds a mesh with `build` and keeps it under `name`; its id, or kNoMesh
+  // when refused (a name already taken or empty, or a renderer has started:
+  // renderers upload the meshes there are when they start, so meshes are
+  // registered at boot). A refusal is logged.
+  static MeshId Register(std::string name, const MeshBuild& build);
+  // A second name for a registered mesh (a kind's bare name for its first
+  // look); false, logged, on the same terms as Register or for a bad id.
+  static bool Alias(std::string name, MeshId id);
+  // Renderers call this when they upload the meshes: no more come after.
+  static void Close();
+
+  // Id of a mesh by name (a name or an alias), or kNoMesh.
   static MeshId Find(std::string_view name);
   static const MeshData& Get(MeshId id);
   static int Count();

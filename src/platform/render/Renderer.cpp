@@ -176,6 +176,8 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
   g.camRight = g.particle.Uniform("uCamRight");
   g.camUp = g.particle.Uniform("uCamUp");
 
+  // Every mesh is uploaded now, once; the library takes no more after this.
+  MeshLibrary::Close();
   const int meshCount = MeshLibrary::Count();
   g.instanceVbo.resize(static_cast<size_t>(meshCount));
   g.instanceCapacity.assign(static_cast<size_t>(meshCount), 0);

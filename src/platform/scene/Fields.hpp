@@ -6,7 +6,7 @@
 //     v("mRunSpeed", mRunSpeed);
 //     v("gears", gears);          // Ref<GameObject>: a path inside the template
 //     v("PlayerPrefab", prefab);  // TemplateOf<GameObject>: a template name
-//     v("cutterDatas", records);  // std::vector<KnifeData>, KnifeData has Fields()
+//     v("records", records);      // std::vector<Record>, Record has Fields()
 //     v("looks", looks);          // SharedList<std::string>: one list for all copies
 //   }
 //

@@ -2,12 +2,12 @@
 // instantiated any number of times without touching the files again.
 //
 // Object entry:
-//   { "name": "Crop", "tag": "Untagged", "layer": "Default", "active": true,
+//   { "name": "Tree", "tag": "Untagged", "layer": "Default", "active": true,
 //     "position": [0,0,0], "rotation": [0,0,0] (Euler degrees), "scale": [1,1,1],
-//     "components": [ { "type": "WorldGrass", "<field>": <value>, ... } ],
+//     "components": [ { "type": "Sway", "<field>": <value>, ... } ],
 //     "children": [ <object entry>, ... ] }
 // Instead of its own components and children, an entry may stand for another
-// template: { "template": "GrassA", "position": [...] } (name, tag, layer,
+// template: { "template": "TreeA", "position": [...] } (name, tag, layer,
 // active and the pose given in the entry override the template's root).
 // Repeat form: "repeat": { "count": [nx, ny, nz], "step": [dx, dy, dz] } on a
 // child entry makes nx*ny*nz copies, the copy (i, j, k) moved by
@@ -106,8 +106,8 @@ class TemplateLibrary {
   // Parses one template from JSON text. Errors come back from Link() too, so a
   // caller can add many and check once.
   // A template may also be another one with some values swapped:
-  //   {"copyOf": "PlayerCutter", "replace": {"#ff6a00": "#2fbf4f", "#2f80ff": "#1f6f3a"}}
-  // is PlayerCutter with every text value equal to a key of "replace" changed
+  //   {"copyOf": "RedCar", "replace": {"#ff6a00": "#2fbf4f", "#2f80ff": "#1f6f3a"}}
+  // is RedCar with every text value equal to a key of "replace" changed
   // to its value, all at once (so two values can trade places). Copies are
   // made at Link(), so a copy may come before the template it copies.
   std::optional<LoadError> AddTemplateText(std::string name, std::string_view json, std::string file);

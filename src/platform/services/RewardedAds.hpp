@@ -1,5 +1,5 @@
-// Rewarded advertisements. The game asks for one ad for a placement (a cutter
-// id) and gets exactly one answer: the player watched it to the end, closed
+// Rewarded advertisements. The game asks for one ad for a placement (an id of
+// its own) and gets exactly one answer: the player watched it to the end, closed
 // it early, or there was nothing to show. Only a finished ad earns the reward.
 //
 // There is no ad network on the desktop: `PlaceholderAds` stands in with a

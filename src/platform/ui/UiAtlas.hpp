@@ -1,19 +1,26 @@
-// The UI's one texture, made in code: every sprite (panels, buttons, bars,
-// icons, check marks, one picture per cutter "cutter_001".., nameplate
-// avatars) drawn procedurally, plus DejaVu Sans regular and bold glyphs baked
-// with stb_truetype. One texture means a whole canvas draws in one call.
+// The UI's one texture, made in code: every sprite painted procedurally, plus
+// DejaVu Sans regular and bold glyphs baked with stb_truetype. One texture
+// means a whole canvas draws in one call.
 //
-// Built on first use, on the CPU only, so names, text measurement and layout
-// work headless; the renderer uploads `pixels()` once a GL context exists.
-// Sprite pixels are white-on-alpha where the widget colour should tint them.
+// The toolkit brings its own shapes ("white", "panel", "panel_outline",
+// "button", "pill", "bar_bg", "bar_fill", "circle", "ring", "glow"); the
+// program adds the rest as sprite jobs at boot (AddSprite), before the atlas is
+// first used.
+//
+// Laid out on first use, on the CPU only, so names, text measurement and layout
+// work headless; the sprites are painted only when someone reads the pixels
+// (the renderer uploads `pixels()` once a GL context exists). Sprite pixels are
+// white-on-alpha where the widget colour should tint them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/Math.hpp"
+#include "platform/ui/SpriteShapes.hpp"
 
 namespace swathe {
 
@@ -53,18 +60,39 @@ class UiFont {
   GlyphInfo missing_;
 };
 
+// One sprite to paint into the atlas: its size in texels, its nine-slice
+// borders (left, bottom, right, top; zero: stretch whole), and the function that
+// paints it, called once per texel with p in texels from the top-left, at texel
+// centres.
+struct SpriteJob {
+  std::string name;
+  int w = 0, h = 0;
+  float border[4] = {0, 0, 0, 0};
+  std::function<Rgba(Vec2 p)> paint;
+};
+
 class UiAtlas {
  public:
+  // The largest sprite side, in texels.
+  static constexpr int kMaxSpriteSize = 1024;
+
+  // Adds a sprite to the atlas. Sprites are added at boot: once the atlas is in
+  // use, a new one is refused, as are an empty or taken name, a side outside
+  // 1..kMaxSpriteSize and a job without paint (each logged; false).
+  static bool AddSprite(SpriteJob job);
+  // Whether a sprite of that name was added; cheap, builds nothing.
+  static bool HasSprite(std::string_view name);
+
   static const UiAtlas& Get();
   // Font files (before the first Get); defaults are the DejaVu Sans faces.
   static void SetFontPaths(std::string regular, std::string bold);
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }  // RGBA8, rows top to bottom
+  // RGBA8, rows top to bottom; the sprites are painted on the first call.
+  const std::vector<uint8_t>& pixels() const;
 
   const SpriteInfo* FindSprite(std::string_view name) const;
-  static bool HasSprite(std::string_view name) { return Get().FindSprite(name) != nullptr; }
   std::vector<std::string> SpriteNames() const;
   // A small opaque white square for plain coloured rectangles.
   const SpriteInfo& white() const { return *FindSprite("white"); }
@@ -75,10 +103,19 @@ class UiAtlas {
 
  private:
   UiAtlas();
+  void Paint() const;
+
   int width_ = 0, height_ = 0;
-  std::vector<uint8_t> pixels_;
   std::vector<SpriteInfo> sprites_;  // sorted by name
   UiFont regular_, bold_;
+  // What to paint, and where, until the pixels are first read.
+  struct Placed {
+    int x, y, w, h;
+    std::function<Rgba(Vec2 p)> paint;
+    std::vector<uint8_t> alphaOnly;  // a font page, instead of paint
+  };
+  mutable std::vector<Placed> unpainted_;
+  mutable std::vector<uint8_t> pixels_;
 };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.

@@ -9,7 +9,6 @@
 #include "platform/base/Log.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/ui/DemoPanel.hpp"
 #include "platform/ui/PrototypeWalk.hpp"
 #include "platform/ui/Tween.hpp"
 #include "platform/ui/UiLayout.hpp"
@@ -523,8 +522,6 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<TweenScale>("TweenScale");
   ComponentRegistry::Register<TweenColor>("TweenColor");
   ComponentRegistry::Register<TweenAlpha>("TweenAlpha");
-  ComponentRegistry::Register<DemoPanel>("DemoPanel");
-  RegisterHandler<DemoPanel>("ButtonDemo", &DemoPanel::ButtonDemo);
 }
 
 }  // namespace swathe

@@ -1,5 +1,6 @@
-// The render demo templates load through the real template library and
-// show everything the renderer does: instanced crops, a lit and fogged field,
+// The render demo templates (this folder's data/render_demo) load through the
+// real template library and show everything the renderer does: instanced
+// plants (the test meshes), a lit and fogged field,
 // particles, trails, a blob shadow and an animated driver. Set
 // SWATHE_RENDER_DEMO_PNG to a file name to keep the picture.
 #include <gtest/gtest.h>
@@ -19,8 +20,7 @@ class DemoSceneTest : public test::GlTest {};
 TEST_F(DemoSceneTest, DemoTemplatesRenderEveryKindOfThing) {
   RegisterRenderComponents();
   TemplateLibrary lib;
-  const std::filesystem::path dir =
-      std::filesystem::path(SWATHE_TEST_ASSETS) / "templates" / "render_demo";
+  const std::filesystem::path dir = std::filesystem::path(SWATHE_TEST_DIR) / "data" / "render_demo";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".json") continue;
     auto err = lib.AddTemplateFile(entry.path());

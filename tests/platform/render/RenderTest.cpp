@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "GlFixture.hpp"
+#include "TestMeshes.hpp"
 #include "platform/render/BlobShadow.hpp"
 #include "platform/render/Meshes.hpp"
 #include "platform/render/Overlay.hpp"
@@ -239,14 +240,9 @@ TEST_F(RenderTest, EveryMeshNameDrawsSomething) {
   AddTestSettings(100, 200);
   // From above and in front, so flat meshes (the plane) show too.
   AddCamera({0, 1.6f, -2.2f}, {35, 0, 0});
+  // The primitives, and the meshes this test program registered.
   const std::vector<std::string> names = MeshLibrary::Names();
-  ASSERT_GE(names.size(), 6u + 6u * 3u);
-  for (const char* kind : {"grass", "flower", "rice", "bluegrass", "cactus", "sunflower"}) {
-    EXPECT_NE(MeshLibrary::Find(std::string(kind) + "_a"),
-              MeshLibrary::Find(std::string(kind) + "_b"))
-        << kind;
-    EXPECT_EQ(MeshLibrary::Find(kind), MeshLibrary::Find(std::string(kind) + "_a")) << kind;
-  }
+  ASSERT_EQ(names.size(), 6u + std::size(test::kTestMeshes) + 1u);
   const Image sky = Shot();
   for (const std::string& name : names) {
     const MeshData& data = MeshLibrary::Get(MeshLibrary::Find(name));

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
+#include "DemoPanel.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Screen.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/ui/DemoPanel.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -270,19 +270,19 @@ TEST_F(UiFrame, HandlersAreCheckedWhenTemplatesLoad) {
 TEST_F(UiFrame, UnknownSpriteNamesFailTheLoad) {
   TemplateLibrary lib;
   auto added = lib.AddTemplateText("P", R"({"name": "P", "components": [
-      {"type": "Sprite", "sprite": "cutter_999"}]})",
+      {"type": "Sprite", "sprite": "no_such_sprite"}]})",
                                    "p.json");
   ASSERT_FALSE(added.has_value()) << Message(added);
   auto err = lib.Link();
   ASSERT_TRUE(err.has_value());
   EXPECT_EQ(err->where, "/components/0/sprite");
-  EXPECT_NE(err->message.find("cutter_999"), std::string::npos) << err->message;
+  EXPECT_NE(err->message.find("no_such_sprite"), std::string::npos) << err->message;
 }
 
 // The demo panel template: loads, instantiates under a canvas and works by touch.
 TEST_F(UiFrame, DemoPanelTemplateWorksByTouchAndByName) {
+  DemoPanel::Register();
   TemplateLibrary lib;
-  // Kept beside the tests until the game registers the toolkit at boot; then it joins assets/ui.
   auto added =
       lib.AddTemplateFile(std::filesystem::path(SWATHE_TEST_DIR) / "DemoPanel.json");
   ASSERT_FALSE(added.has_value()) << Message(added);
@@ -304,7 +304,7 @@ TEST_F(UiFrame, DemoPanelTemplateWorksByTouchAndByName) {
   Tap(rect->center());
   EXPECT_EQ(demo->taps, 1);
   EXPECT_EQ(demo->label->text, "Taps: 1");
-  EXPECT_EQ(demo->icon->sprite.name(), "cutter_002");
+  EXPECT_EQ(demo->icon->sprite.name(), "test_disc_2");
   EXPECT_LT(go->transform().localScale().x, 1.0f) << "the pop tween replays from its start";
 
   EXPECT_TRUE(Ui::TapButton(scene, "ButtonDemo"));

@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <set>
 
+#include "TestSprites.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/UiLayout.hpp"
 #include "platform/ui/Widgets.hpp"
@@ -109,15 +110,16 @@ TEST(LabelLayout, ShadowDrawsEachGlyphOffsetBehindIt) {
   EXPECT_EQ(glyph.r, 255) << "the glyph itself comes after, on top";
 }
 
-TEST(Atlas, CutterPicturesExistAndDiffer) {
+TEST(Atlas, AddedSpritesArePaintedWhereTheyArePlaced) {
   const UiAtlas& atlas = UiAtlas::Get();
   std::set<std::vector<uint8_t>> seen;
-  for (int id = 1; id <= 8; ++id) {
-    char name[32];
-    std::snprintf(name, sizeof name, "cutter_%03d", id);
+  for (int i = 1; i <= test::kTestDiscs; ++i) {
+    const std::string name = "test_disc_" + std::to_string(i);
     const SpriteInfo* s = atlas.FindSprite(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_TRUE(UiAtlas::HasSprite(name));
+    EXPECT_EQ(s->w, 48);
+    EXPECT_EQ(s->h, 48);
     std::vector<uint8_t> px;
     int opaque = 0;
     for (int y = 0; y < s->h; ++y) {
@@ -132,13 +134,14 @@ TEST(Atlas, CutterPicturesExistAndDiffer) {
     EXPECT_LT(opaque, s->w * s->h) << name << " has a shape, not a square";
     seen.insert(px);
   }
-  EXPECT_EQ(seen.size(), 8u) << "every cutter looks different";
-  for (const char* name :
-       {"panel", "button", "check", "bar_bg", "bar_fill", "icon_lock", "icon_sound",
-        "icon_sound_off", "avatar_1", "loading_en", "loading_cn"}) {
-    EXPECT_TRUE(UiAtlas::HasSprite(name)) << name;
+  EXPECT_EQ(seen.size(), static_cast<size_t>(test::kTestDiscs)) << "every sprite is its own";
+  for (const char* name : {"white", "panel", "panel_outline", "button", "pill", "bar_bg",
+                           "bar_fill", "circle", "ring", "glow"}) {
+    EXPECT_TRUE(UiAtlas::HasSprite(name)) << name << ", one of the toolkit's own";
+    EXPECT_NE(atlas.FindSprite(name), nullptr) << name;
   }
-  EXPECT_FALSE(UiAtlas::HasSprite("cutter_000"));
+  EXPECT_FALSE(UiAtlas::HasSprite("test_disc_0"));
+  EXPECT_EQ(atlas.FindSprite("test_disc_0"), nullptr);
   const SpriteInfo& white = atlas.white();
   EXPECT_EQ(atlas.Texel(white.x + 2, white.y + 2), (Color{1, 1, 1, 1}));
 }

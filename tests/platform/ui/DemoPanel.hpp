@@ -1,6 +1,7 @@
 // A small panel component that exercises the toolkit end to end (the
-// DemoPanel.json template): its button handler counts taps, steps the slider,
-// swaps the cutter picture and replays the panel's pop tween.
+// DemoPanel.json template beside it): its button handler counts taps, steps the
+// slider, swaps the picture for the next test sprite and replays the panel's
+// pop tween. Test data: the game neither ships nor registers it.
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ class DemoPanel : public Component {
     v("taps", taps);
   }
   void ButtonDemo();
+  // Registers the component and its handler (safe to call again).
+  static void Register();
 };
 
 }  // namespace swathe

@@ -1,4 +1,4 @@
-#include "core/GameModule.hpp"
+#include "app/GameModule.hpp"
 
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
