@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/App.hpp"
-#include "app/RaceSession.hpp"
+#include "platform/ui/UiSystem.hpp"
 #include "core/GameManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
@@ -55,7 +55,8 @@ RaceOutcome PlayRace(double fps, uint64_t seed, const std::vector<SteerAt>& scri
   GameManager* gm = GameManager::Instance;
   EXPECT_TRUE(gm && gm->isLoaded);
   if (!gm || !gm->isLoaded) return out;
-  EXPECT_TRUE(RaceSession::TapHandler(*game, "ButtonStartGame"));
+  std::string why;
+  EXPECT_TRUE(Ui::TapButtonOnScreen(game->scene(), "ButtonStartGame", &why)) << why;
   const double start = clock.time;
   const float startZ = gm->mPlayer->transform().position().z;
   size_t next = 0;
