@@ -17,13 +17,13 @@ namespace swathe {
 namespace {
 
 constexpr float kLookAhead = 16;     // units of track the bot reads ahead for crops
-// Hazards are read further ahead: getting round a half-width bridge at 3.5
-// units per second sideways takes well over a second.
+// Hazards are read further ahead: getting round a half-width bridge at the
+// vehicle's side speed takes well over a second.
 constexpr float kHazardLookAhead = 44;
 constexpr float kCutterHalf = 1.3f;  // a little inside the cutter's 3-unit width
 constexpr float kBodyHalf = 1.9f;    // vehicle and cutter half width, with a margin
-constexpr float kLateralSpeed = 3.5f;
-constexpr float kForwardSpeed = 20;
+constexpr float kLateralSpeed = PlayerController::kSideSpeed;
+constexpr float kForwardSpeed = PlayerController::kForwardSpeed;
 
 }  // namespace
 

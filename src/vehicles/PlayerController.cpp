@@ -66,8 +66,8 @@ void PlayerController::Update() {
   if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
   if (h == 0) h = Input::GetAxisRaw("Horizontal");
   if (isClick) {
-    moveFoward = Vec3(0, 0, 20 * dt);
-    movement = Vec3(3.5f * h * dt, 0, 0);
+    moveFoward = Vec3(0, 0, kForwardSpeed);
+    movement = Vec3(kSideSpeed * h, 0, 0);
   }
   if (GameObject* t = trans2.Get()) {
     Quat target = rot2;
@@ -89,7 +89,9 @@ void PlayerController::FixedUpdate() {
   // Standing still is a move to where it is; skipping it keeps ground friction
   // holding the vehicle on the slope before the start.
   if (moveFoward == Vec3(0) && movement == Vec3(0)) return;
-  body->MovePosition(transform().position() + moveFoward + movement);
+  // Inside a physics step deltaTime is the step's length in game time.
+  const float step = Time::deltaTime();
+  body->MovePosition(transform().position() + moveFoward * step + movement * step);
 }
 
 void PlayerController::FixedRaycasts(int length) {

@@ -1,7 +1,12 @@
-// PlayerController: the player's vehicle. Drives forward at a fixed rate once
+// PlayerController: the player's vehicle. Drives forward at a fixed speed once
 // the race starts, sideways as the player steers, tilts its steering part
 // toward the turn, rights itself over the ground, publishes its speeds for the
 // camera, crashes on fences and is thrown up by speed pads.
+//
+// Speeds are per second of game time. The frame hook picks the velocity from
+// the steering; every physics step moves the body by velocity x the step's
+// length, so a frame with several steps (a slow frame) or none (a fast one, or
+// slow motion) still drives the same distance per second of game time.
 #pragma once
 
 #include "platform/scene/Component.hpp"
@@ -14,6 +19,12 @@ class TouchEvent;
 
 class PlayerController : public Component {
  public:
+  // Driving speeds in units per second of game time: forward once running,
+  // and sideways at full steering. Whatever plans a path for the vehicle (the
+  // bot) reads them here.
+  static constexpr float kForwardSpeed = 20;
+  static constexpr float kSideSpeed = 3.5f;
+
   Ref<GameObject> gears;        // cutter gears: box collider and rigid body
   Ref<GameObject> playerModel;  // the seated driver figure
   TemplateOf<GameObject> PlayerPrefab;  // the dying figure
@@ -25,8 +36,10 @@ class PlayerController : public Component {
   float mRunSpeed = 6;
   float currentSpeedX = 0, currentSpeedY = 0, currentSpeedZ = 0;
   float targetSpeed = 0;
-  Vec3 movement{0, 0, 0};
-  Vec3 moveFoward{0, 0, 0};
+  // The velocities each physics step applies (units per second of game
+  // time); zero until StartRun.
+  Vec3 movement{0, 0, 0};    // sideways
+  Vec3 moveFoward{0, 0, 0};  // forward
   Ref<Rigidbody> playerRigidbody;
   bool isClick = false;
   Quat targetAngels{1, 0, 0, 0};

@@ -213,17 +213,28 @@ TEST_F(RaceTest, SpeedPadKicksOncePerContact) {
   EXPECT_GT(maxUp, 5.0f);  // 150000 over one 1/60 s step on 200 kg: 12.5 up
 }
 
-TEST_F(RaceTest, StepSizesFollowScaledTimeAndTheAxis) {
+TEST_F(RaceTest, SpeedsArePerSecondOfGameTimeSoSlowMotionSlowsTheVehicle) {
   StartRace();
   Input::InjectAxis("Horizontal", 0.4f);
-  Time::SetTimeScale(0.2f);
   Frames(1);
-  const float dt = 0.2f / 60.0f;
-  EXPECT_NEAR(player().moveFoward.z, 20 * dt, 1e-5);
-  EXPECT_NEAR(player().movement.x, 3.5f * 0.4f * dt, 1e-6);
-  // The tilt looks only at the sign: full right tilt target for 0.4.
+  // 40 % of the side speed, but the full tilt: the tilt looks only at the sign.
+  EXPECT_EQ(player().moveFoward, Vec3(0, 0, PlayerController::kForwardSpeed));
+  EXPECT_NEAR(player().movement.x, 0.4f * PlayerController::kSideSpeed, 1e-6);
   EXPECT_LT(AngleDegrees(player().targetAngels, EulerDegrees(0, 15, -5)), 1e-3f);
+  // A real second at full speed, then one at a fifth of it.
+  const auto travel = [&](float scale) {
+    Time::SetTimeScale(scale);
+    const Vec3 from = player().transform().position();
+    Frames(60);
+    return player().transform().position() - from;
+  };
+  const Vec3 full = travel(1.0f);
+  const Vec3 slow = travel(0.2f);
   Time::SetTimeScale(1.0f);
+  EXPECT_NEAR(full.z, PlayerController::kForwardSpeed, 0.05f);
+  EXPECT_NEAR(full.x, 0.4f * PlayerController::kSideSpeed, 0.01f);
+  EXPECT_NEAR(slow.z, 0.2f * PlayerController::kForwardSpeed, 0.05f);
+  EXPECT_NEAR(slow.x, 0.2f * 0.4f * PlayerController::kSideSpeed, 0.01f);
   // The touch slide wins over the axis when it has a direction.
   player().GetComponent<TouchEvent>()->MoveDirection = -1;
   Frames(1);

@@ -1,0 +1,134 @@
+// The same race at different frame rates: the vehicle drives per second of game
+// time, so a slow frame (several physics steps) or a fast one (often none)
+// covers the same track as the headless 1/60 s frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/App.hpp"
+#include "app/RaceSession.hpp"
+#include "core/GameManager.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/store/Store.hpp"
+#include "support/TempDir.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+namespace {
+
+// Holds the steering axis at `axis` from `from` seconds of race time on. The
+// times are thirds of a second: a frame starts there at 15, 30, 60 and 144 fps
+// alike, so every rate steers over the same stretch of game time.
+struct SteerAt {
+  double from;
+  float axis;
+};
+
+struct RaceOutcome {
+  float distanceAt3s = 0;  // forward distance three seconds into the race
+  float distance = 0;      // forward distance when the race was decided
+  int cuts = 0;
+  int checks = 0;
+  int result = -1;           // 1 won, 0 lost
+  double decidedAfter = -1;  // race seconds until the race was decided
+};
+
+// Boots the game, starts a race two seconds in and plays `script` with frames
+// of 1/fps seconds until the end panel shows.
+RaceOutcome PlayRace(double fps, uint64_t seed, const std::vector<SteerAt>& script) {
+  test::TempDir data;
+  Options o;
+  o.mode = RunMode::Headless;
+  o.assetsDir = SWATHE_TEST_ASSETS;
+  o.dataDir = data.path();
+  o.seed = seed;
+  std::string error;
+  std::unique_ptr<Game> game = Game::Boot(o, error);
+  EXPECT_TRUE(game) << error;
+  RaceOutcome out;
+  if (!game) return out;
+  const double dt = 1.0 / fps;
+  const Clock& clock = game->scene().clock();
+  while (clock.time + 1e-6 < 2.0) game->Frame(dt);
+  GameManager* gm = GameManager::Instance;
+  EXPECT_TRUE(gm && gm->isLoaded);
+  if (!gm || !gm->isLoaded) return out;
+  EXPECT_TRUE(RaceSession::TapHandler(*game, "ButtonStartGame"));
+  const double start = clock.time;
+  const float startZ = gm->mPlayer->transform().position().z;
+  size_t next = 0;
+  while (gm->lastResult() < 0 && clock.time - start < 40) {
+    const double t = clock.time - start;
+    while (next < script.size() && script[next].from <= t + 1e-6)
+      Input::InjectAxis("Horizontal", script[next++].axis);
+    game->Frame(dt);
+    const double after = clock.time - start;
+    PlayerController* player = gm->mPlayer.Get();
+    if (!player) break;
+    const float z = player->transform().position().z - startZ;
+    if (out.distanceAt3s == 0 && after + 1e-6 >= 3.0) out.distanceAt3s = z;
+    if (out.decidedAfter < 0 && gm->mGameState != E_GameState::RunGame) {
+      out.decidedAfter = after;
+      out.distance = z;
+      out.cuts = gm->mLevelScore();
+      out.checks = gm->mLevelCheckNum();
+    }
+  }
+  out.result = gm->lastResult();
+  Input::InjectAxis("Horizontal", 0);
+  game.reset();
+  Store::SetMain(nullptr);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  uint64_t seed;
+  std::vector<SteerAt> script;
+};
+
+class FrameRateTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FrameRateTest, TheSameInputGivesTheSameRaceAtEveryFrameRate) {
+  const Case& c = GetParam();
+  const RaceOutcome ref = PlayRace(60, c.seed, c.script);
+  ASSERT_GE(ref.result, 0) << "the race at 60 fps never ended";
+  // Three seconds at the vehicle's forward speed, less a little for the start.
+  EXPECT_NEAR(ref.distanceAt3s, 3 * PlayerController::kForwardSpeed, 1.0f);
+  for (double fps : {15.0, 30.0, 144.0}) {
+    SCOPED_TRACE(testing::Message() << fps << " fps");
+    const RaceOutcome r = PlayRace(fps, c.seed, c.script);
+    EXPECT_EQ(r.result, ref.result);
+    EXPECT_EQ(r.checks, ref.checks);
+    // The vehicle takes its speed from the frame hook, so it starts (and
+    // answers the steering) one frame late: at 15 fps that is 1.3 units of
+    // track and 0.07 s. The end is also seen only at the end of a frame.
+    EXPECT_NEAR(r.distanceAt3s, ref.distanceAt3s, 1.5f);
+    EXPECT_NEAR(r.distance, ref.distance, 1.5f);
+    EXPECT_NEAR(r.decidedAfter, ref.decidedAfter, 0.15);
+    EXPECT_NEAR(r.cuts, ref.cuts, 0.01 * ref.cuts);
+    std::printf("%s at %g fps: %s after %.3f s, %.2f units, %d cuts, %d checks\n", c.name, fps,
+                r.result == 1 ? "won" : "lost", r.decidedAfter, r.distance, r.cuts, r.checks);
+  }
+  std::printf("%s at 60 fps: %s after %.3f s, %.2f units, %d cuts, %d checks\n", c.name,
+              ref.result == 1 ? "won" : "lost", ref.decidedAfter, ref.distance, ref.cuts,
+              ref.checks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, FrameRateTest,
+    ::testing::Values(
+        // Straight into the first fence stub.
+        Case{"NoInput", 5, {}},
+        // Round the stub, a lane change at 40 % steering, one checkpoint, then a fence.
+        Case{"SteeredPastACheckpoint", 9, {{2.0 / 3, -1}, {1.0, 0}, {4.0, 0.4}, {17.0 / 3, 0}}},
+        // A long race with a checkpoint, lost late.
+        Case{"LostLate", 1, {{2.0 / 3, 1}, {1.0, 0}}},
+        // Round the stub and down the whole track to the finish.
+        Case{"Won", 9, {{2.0 / 3, -1}, {1.0, 0}}}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace swathe
