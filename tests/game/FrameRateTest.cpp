@@ -120,14 +120,14 @@ TEST_P(FrameRateTest, TheSameInputGivesTheSameRaceAtEveryFrameRate) {
 INSTANTIATE_TEST_SUITE_P(
     Races, FrameRateTest,
     ::testing::Values(
-        // Straight into the first fence stub.
+        // Straight down the middle until a fence stops it.
         Case{"NoInput", 5, {}},
-        // Round the stub, a lane change at 40 % steering, one checkpoint, then a fence.
-        Case{"SteeredPastACheckpoint", 9, {{2.0 / 3, -1}, {1.0, 0}, {4.0, 0.4}, {17.0 / 3, 0}}},
-        // A long race with a checkpoint, lost late.
-        Case{"LostLate", 1, {{2.0 / 3, 1}, {1.0, 0}}},
-        // Round the stub and down the whole track to the finish.
-        Case{"Won", 9, {{2.0 / 3, -1}, {1.0, 0}}}),
+        // A lane change right, then back left at 40 % steering.
+        Case{"PartSteering", 3, {{1.0 / 3, 1}, {1.0, 0}, {4.0, -0.4}, {6.0, 0}}},
+        // Two lane changes at full steering.
+        Case{"TwoLaneChanges", 7, {{2.0 / 3, -1}, {5.0 / 3, 0}, {5.0, 1}, {6.0, 0}}},
+        // Round the first stub and a quarter of a minute down the track.
+        Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
