@@ -24,6 +24,7 @@
 #include "ui/BlackFade.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/EndPanel.hpp"
+#include "ui/SaveNotice.hpp"
 #include "ui/GamePanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/MenuPanel.hpp"
@@ -77,6 +78,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);
   RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
   ComponentRegistry::Register<EndPanel>("EndPanel");
+  ComponentRegistry::Register<SaveNotice>("SaveNotice");
   ComponentRegistry::Register<KnivesPanel>("KnivesPanel");
   ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");
   ComponentRegistry::Register<NewKnifeUnlock>("NewKnifeUnlock");

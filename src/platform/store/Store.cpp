@@ -460,6 +460,7 @@ bool Store::Checkpoint() {
 }
 
 bool Store::Save() {
+  // Every save retries whatever an earlier refused one held back.
   if (batchDepth_ > 0) {
     saveWanted_ = true;
     return true;
@@ -496,11 +497,16 @@ bool Store::Save() {
     Log::Error(
         fmt::format("could not save progress to {}: {}", path_.string(), sqlite3_errmsg(db_)));
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    saveFailing_ = true;
     return false;
   }
   dirty_.clear();
   clearAll_ = false;
   ++transactions_;
+  if (saveFailing_) {
+    saveFailing_ = false;
+    Log::Info(fmt::format("progress saved to {} again", path_.string()));
+  }
   return true;
 }
 

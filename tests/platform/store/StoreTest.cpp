@@ -711,3 +711,41 @@ TEST_F(StoreTest, ABatchIsOneTransaction) {
 
 }  // namespace
 }  // namespace swathe
+
+#include "support/FileSizeLimit.hpp"
+
+namespace swathe {
+namespace {
+
+// The disk fills up during play: saves fail (logged) and say so, the writes are
+// held, and the first save after room comes back writes all of them.
+TEST_F(StoreTest, AFullDiskHoldsTheSavesAndTheNextSaveRetriesThem) {
+  auto store = OpenOrFail(tmp_.path());
+  store->SetInt("PlayerLevel", 2);
+  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Checkpoint());
+  {
+    // Room for SQLite's shared-memory index (32 KiB), not for a 60 KB value.
+    test::FileSizeLimit full(40000);
+    store->SetString("KnivesData", std::string(60000, 'k'));
+    store->SetInt("PlayerScore", 77);
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(store->SaveFailing());
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    store->SetInt("PlayerLevel", 3);
+    EXPECT_FALSE(store->Save());
+    EXPECT_EQ(LogLinesWith({"could not save progress"}).size(), 2u);
+    EXPECT_EQ(store->GetInt("PlayerScore", 0), 77) << "held, and still read back";
+  }
+  EXPECT_TRUE(store->Save());
+  EXPECT_FALSE(store->SaveFailing());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  store.reset();
+  auto again = OpenOrFail(tmp_.path());
+  EXPECT_EQ(again->GetInt("PlayerLevel", 1), 3);
+  EXPECT_EQ(again->GetInt("PlayerScore", 0), 77);
+  EXPECT_EQ(again->GetString("KnivesData").size(), 60000u);
+}
+
+}  // namespace
+}  // namespace swathe
