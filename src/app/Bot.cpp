@@ -11,6 +11,8 @@
 #include "track/PlaneManager.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
+#include "vehicles/AIController.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -24,6 +26,11 @@ constexpr float kCutterHalf = 1.3f;  // a little inside the cutter's 3-unit widt
 constexpr float kBodyHalf = 1.9f;    // vehicle and cutter half width, with a margin
 constexpr float kLateralSpeed = 3.5f;
 constexpr float kForwardSpeed = 20;
+// Opponents: how far ahead the bot hunts them, how close its lane must come to
+// one, and what a knock-out is worth against the crops of a lane.
+constexpr float kHuntAhead = 24;
+constexpr float kHitHalf = 1.0f;
+constexpr float kKnockOutWorth = 150;
 
 }  // namespace
 
@@ -97,9 +104,37 @@ void Bot::Read(const Vec3& p) {
   }
 }
 
+void Bot::ReadOpponents(const Vec3& p) {
+  targets_.clear();
+  const PlayerAIManager* roster = PlayerAIManager::Instance;
+  if (!roster) return;
+  for (const Ref<AIController>& ref : roster->playerAIs) {
+    const AIController* ai = ref.Get();
+    if (!ai || ai->isDamage || !ai->isClick) continue;
+    const Vec3 o = ai->transform().position();
+    // Contacts in the start zone do not count.
+    if (o.z < AIController::kStartZoneEnd) continue;
+    const float dz = o.z - p.z;
+    // Alongside it is a sidestep away; ahead only one held back can be caught.
+    const float rate = ai->IsThanPlayer ? AIController::kHeldRate : AIController::kRunRate;
+    const float closing = kForwardSpeed - rate;
+    if (dz < -1.5f || dz > kHuntAhead) continue;
+    if (dz > 2.5f && closing <= 0) continue;
+    targets_.push_back({o, closing});
+  }
+}
+
 float Bot::LaneScore(float x, const Vec3& p) const {
   // Crops the cutter would take in this lane, nearer rows counting more.
   float score = 0;
+  // An opponent this lane meets in time: the knock-out, nearer ones first.
+  for (const Target& t : targets_) {
+    if (std::abs(t.position.x - x) > kHitHalf) continue;
+    const float dz = std::max(0.0f, t.position.z - p.z);
+    const float seconds = t.closing > 0 ? dz / t.closing : 0.3f;
+    if (std::abs(x - p.x) > kLateralSpeed * seconds + 0.5f) continue;
+    score += kKnockOutWorth * (1.0f + (kHuntAhead - dz) / kHuntAhead);
+  }
   for (const Vec3& c : crops_) {
     if (std::abs(c.x - x) > kCutterHalf) continue;
     const float dz = c.z - p.z;
@@ -130,6 +165,7 @@ float Bot::Steer(Game& /*game*/) {
   // steer well, cheap enough for fast headless races.
   if (frame_++ % 6 == 0) {
     Read(p);
+    ReadOpponents(p);
     float best = -1e30f;
     for (float x = -9.0f; x <= 9.0f; x += 0.5f) {
       const float s = LaneScore(x, p);

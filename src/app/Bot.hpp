@@ -1,6 +1,7 @@
 // Bot: plays like a player through the "Horizontal" axis. Looks a short way
 // down the track, picks the lane with the most standing crops that keeps the
-// cutter clear of fences and bridges, and steers toward it.
+// cutter clear of fences and bridges, and steers toward it; an opponent it can
+// reach on a clear lane is worth more than crops, and it drives into it.
 #pragma once
 
 #include <vector>
@@ -34,6 +35,7 @@ class Bot {
   };
   void RefreshSegments();
   void Read(const Vec3& p);
+  void ReadOpponents(const Vec3& p);
   float LaneScore(float x, const Vec3& p) const;
 
   std::vector<SegmentInfo> segments_;
@@ -41,6 +43,12 @@ class Bot {
   int frame_ = 0;
   float targetX_ = 0;
   std::vector<Vec3> crops_;
+  // Opponents the bot can still reach: where they are and how fast it closes in.
+  struct Target {
+    Vec3 position;
+    float closing;
+  };
+  std::vector<Target> targets_;
 };
 
 }  // namespace swathe
