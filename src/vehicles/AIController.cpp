@@ -96,12 +96,15 @@ void AIController::FixedRaycasts(int length) {
   Rigidbody* body = playerRigidbodyAI.Get();
   GameObject* model = playerModel.Get();
   if (!body || !model) return;
+  // Upright already, or not dropping: nothing to right, no ray to cast.
+  const Quat upright(1, 0, 0, 0);
+  if (transform().rotation() == upright || body->velocity().y >= 0) return;
   RaycastHit hit;
   if (Physics::Raycast(model->transform().position(), Vec3(0, -1, 0), static_cast<float>(length),
                        Physics::LayerMaskFor(kGroundLayer), &hit) &&
-      hit.distance < 1 && body->velocity().y < 0) {
+      hit.distance < 1) {
     transform().SetRotation(
-        SlerpClamped(transform().rotation(), Quat(1, 0, 0, 0), 5 * Time::deltaTime()));
+        SlerpClamped(transform().rotation(), upright, 5 * Time::deltaTime()));
   }
 }
 
