@@ -1,6 +1,7 @@
-// Whole races, headless, with the bot: how much faster than real time they
-// run, the slowest frame (the one that appends a segment with its crops
-// included), and memory over many races in one process.
+// Whole races, headless, with the bot and the four opponents: how much faster
+// than real time they run, the slowest frame (the one that appends a segment
+// with its crops included), memory over many races in one process, and the
+// frame of a knock-out.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,8 +18,12 @@
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "platform/physics/Collider.hpp"
 #include "track/PlaneManager.hpp"
 #include "support/Goals.hpp"
+#include "vehicles/AIController.hpp"
+#include "vehicles/PlayerAIManager.hpp"
+#include "vehicles/PlayerController.hpp"
 
 namespace swathe {
 namespace {
@@ -168,8 +173,53 @@ void BM_AppendTwoSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendTwoSegments)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 200, "speedup", true);
-SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 4, "slowest_frame_ms");
+// The frame in which the player knocks an opponent out: the hurt burst, the
+// replacement made and the slow motion started, in a race under way with its
+// four opponents. Each knock-out is timed from the contact to the frame's end.
+void BM_KnockOutFrame(benchmark::State& state) {
+  BenchGame bench(1);
+  RaceSession* session = bench.session.get();
+  Game* game = bench.game.get();
+  int64_t frame = 0;
+  auto intoRace = [&] {
+    for (int i = 0; i < 60 * 30; ++i, ++frame) {
+      session->BeforeFrame(*game, frame);
+      game->Frame(1.0 / 60);
+      session->AfterFrame(*game, frame);
+      GameManager* gm = GameManager::Instance;
+      if (gm && gm->mGameState == E_GameState::RunGame && gm->mPlayer &&
+          gm->mPlayer->transform().position().z > 30)
+        return;
+    }
+    std::abort();
+  };
+  intoRace();
+  for (auto _ : state) {
+    GameManager* gm = GameManager::Instance;
+    PlayerAIManager* roster = PlayerAIManager::Instance;
+    if (!gm || !roster || !gm->mPlayer) std::abort();
+    Collider* playerBox = gm->mPlayer->GetComponent<Collider>();
+    AIController* target = nullptr;
+    for (const Ref<AIController>& ai : roster->playerAIs)
+      if (ai && !ai->isDamage) target = ai.Get();
+    if (!target || !playerBox) std::abort();
+    // Beside the player, where contacts count.
+    target->transform().SetPosition(gm->mPlayer->transform().position() + Vec3(2.5f, 0, 1));
+    const auto t0 = Clock::now();
+    target->OnTriggerEnter(*playerBox);
+    game->Frame(1.0 / 60);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    ++frame;
+    // Let the slow motion play out between knock-outs.
+    for (int i = 0; i < 40; ++i, ++frame) game->Frame(1.0 / 60);
+  }
+}
+BENCHMARK(BM_KnockOutFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 300, "speedup", true);
+SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 3, "slowest_frame_ms");
+SWATHE_GOAL("knock-out frame: hurt burst, replacement and slow motion", "BM_KnockOutFrame", "ms",
+            1);
 SWATHE_FIGURE("slowest frame including the restart behind the loading cover", "BM_BotRace", "ms", 0,
               "slowest_any_frame_ms");
 SWATHE_FIGURE("make an ordinary and the finish segment", "BM_AppendTwoSegments", "ms");
