@@ -1,5 +1,7 @@
 #include "core/GameManager.hpp"
 
+#include <fmt/format.h>
+
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
@@ -33,6 +35,7 @@ void GameManager::Fields(FieldVisitor& v) {
   v("knivesPanel", knivesPanel);
   v("mBlackFade", mBlackFade);
   v("bloodUITrans", bloodUITrans);
+  v("raceTimeLimit", raceTimeLimit, FieldRange{10, 3600});
 }
 
 GameManager* GameManager::Instance = nullptr;
@@ -59,6 +62,14 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }
+
+void GameManager::Update() {
+  if (mGameState != E_GameState::RunGame) return;
+  if (Time::timeAsDouble() - raceStartTime_ < raceTimeLimit) return;
+  Log::Info(fmt::format("-----RaceTimeLimit---- no end after {} seconds: the race is lost",
+                        raceTimeLimit));
+  GamePreOver(false);
+}
 
 void GameManager::OnDestroy() {
   if (Instance == this) {
@@ -153,6 +164,7 @@ void GameManager::SwitchPlayer() {
 void GameManager::StartNewGame() {
   if (GamePanel* p = gamePanel.Get()) p->Show(false);
   mGameState = E_GameState::RunGame;
+  raceStartTime_ = Time::timeAsDouble();
   raceEnding_ = false;
   ++raceSerial_;
   SetCutGrassCount(0);
