@@ -10,6 +10,7 @@
 
 namespace swathe {
 
+class DataDirLock;
 class Scene;
 class TemplateLibrary;
 
@@ -54,10 +55,15 @@ class Game {
   const Options& options() const { return options_; }
   // One frame of `realDelta` seconds.
   void Frame(double realDelta);
+  // At the end of a run: retries the progress a full disk held back and folds the
+  // write-ahead log into progress.db. False (with a message for the user in
+  // `error`) when some progress is still unsaved; the runners then exit with 1.
+  bool SaveProgress(std::string& error);
 
  private:
   Game() = default;
   Options options_;
+  std::unique_ptr<DataDirLock> lock_;  // this run's claim on the data directory
   std::unique_ptr<Scene> scene_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/base/Random.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "platform/store/DataDirLock.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/services/Clock.hpp"
@@ -60,8 +61,23 @@ void StopServices() {
 Game::~Game() {
   scene_.reset();
   StopServices();
+  std::string ignored;
+  SaveProgress(ignored);
+  // The store closes before the directory's lock is let go.
+  if (lock_) Store::SetMain(nullptr);
+  lock_.reset();
   Audio::Close();
   Log::CloseFile();
+}
+
+bool Game::SaveProgress(std::string& error) {
+  Store& store = Store::Main();
+  store.Save();
+  store.Checkpoint();
+  if (!store.HasUnsavedChanges()) return true;
+  error = "progress could not be saved to " + store.FilePath().string() +
+          " (see the log); the progress of this run is lost";
+  return false;
 }
 
 std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
@@ -76,6 +92,14 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   // Progress store and log file live in the data directory.
   const std::filesystem::path dataDir =
       options.dataDir.empty() ? Store::DefaultDataDir() : options.dataDir;
+  // A second copy on the same directory would overwrite this one's progress. (A
+  // directory that cannot be made is Store::Open's to explain.)
+  std::error_code dirError;
+  if (!dataDir.empty()) std::filesystem::create_directories(dataDir, dirError);
+  if (!dataDir.empty() && std::filesystem::is_directory(dataDir, dirError)) {
+    game->lock_ = DataDirLock::Acquire(dataDir, error);
+    if (!game->lock_) return nullptr;
+  }
   StoreOpenResult opened = Store::Open(dataDir);
   if (!opened.store) {
     error = "cannot open the progress store: " + opened.error;

@@ -25,6 +25,7 @@
 #include "ui/BlackFade.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/EndPanel.hpp"
+#include "ui/SaveNotice.hpp"
 #include "ui/GamePanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/MenuPanel.hpp"
@@ -81,6 +82,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("DebugButtonReduceShock", &SettingPanel::DebugButtonReduceShock);
   RegisterHandler<SettingPanel>("ButtonTuning", &SettingPanel::ButtonTuning);
   ComponentRegistry::Register<EndPanel>("EndPanel");
+  ComponentRegistry::Register<SaveNotice>("SaveNotice");
   ComponentRegistry::Register<KnivesPanel>("KnivesPanel");
   ComponentRegistry::Register<UIKnivesItem>("UIKnivesItem");
   ComponentRegistry::Register<NewKnifeUnlock>("NewKnifeUnlock");

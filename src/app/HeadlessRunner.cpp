@@ -53,6 +53,11 @@ int RunHeadless(const Options& given) {
   std::signal(SIGINT, oldInt);
   std::signal(SIGTERM, oldTerm);
   std::fflush(stdout);
+  // A run whose progress a full disk kept back says so in its exit code.
+  if (!game->SaveProgress(error)) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -125,6 +125,7 @@ int RunScreenshot(const Options& options) {
   }
   const Image image = ReadFramebuffer(Screen::width(), Screen::height());
   session->Close(*game, frames);
+  const bool saved = game->SaveProgress(error);
   game.reset();
   ctx.reset();
   std::FILE* file = out;
@@ -133,6 +134,10 @@ int RunScreenshot(const Options& options) {
   std::printf("screenshot %s: %dx%d, %lld frames\n", options.screenshot.string().c_str(),
               image.width, image.height, static_cast<long long>(frames));
   SDL_Quit();
+  if (!saved) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -229,9 +229,14 @@ int RunWindowed(const Options& options) {
   }
 
   session->Close(*game, frame);
+  const bool saved = game->SaveProgress(error);
   game.reset();  // the scene and its renderer go before the GL context
   ctx.reset();
   SDL_Quit();
+  if (!saved) {
+    std::fprintf(stderr, "swathe: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

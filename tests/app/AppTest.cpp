@@ -6,7 +6,9 @@
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/store/Store.hpp"
+#include "support/FileSizeLimit.hpp"
 #include "support/TempDir.hpp"
+#include "ui/SaveNotice.hpp"
 
 namespace swathe {
 namespace {
@@ -163,6 +165,81 @@ TEST_F(BootTest, ADamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   EXPECT_EQ(Store::Main().GetString("KnivesAdsData").rfind("001,0;002,0", 0), 0u);
   EXPECT_EQ(Store::Main().GetInt("PlayerLevel", -1), -1);  // nothing else is written yet
   game.reset();
+  Store::SetMain(nullptr);
+}
+
+// Two copies on one data directory would overwrite each other's progress: the
+// second one says so and stops with exit code 2, the first plays on.
+TEST_F(BootTest, ASecondCopyOnTheSameDataDirectoryIsRefused) {
+  WriteScene(R"({"settings": {"layers": ["Default"]}, "objects": [{"name": "World"}]})");
+  std::string error;
+  auto first = Game::Boot(MakeOptions(), error);
+  ASSERT_TRUE(first) << error;
+  std::string second;
+  EXPECT_FALSE(Game::Boot(MakeOptions(), second));
+  EXPECT_NE(second.find("another copy of the game is running on"), std::string::npos) << second;
+  Store::Main().SetInt("PlayerLevel", 4);  // the first copy's store is untouched
+  EXPECT_TRUE(Store::Main().Save());
+  first.reset();
+  auto again = Game::Boot(MakeOptions(), error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(Store::Main().GetInt("PlayerLevel", 1), 4);
+  again.reset();
+  Store::SetMain(nullptr);
+}
+
+// The disk fills up during play: the game plays on with a notice on screen,
+// retries at every save and at the end, and a run that still could not save
+// exits non-zero instead of passing for a good one.
+TEST_F(BootTest, AFullDiskShowsANoticeAndTheRunEndsNonZero) {
+  // A returning player's store whose cutter table is long (ids the game no longer
+  // has stay in it), so that rewriting it at launch needs more room than is left.
+  auto longTable = [&] {
+    auto made = Store::Open(data.path());
+    ASSERT_TRUE(made.store) << made.error;
+    std::string table;
+    for (int i = 0; i < 4000; ++i) table += "x" + std::to_string(i) + ",True;";
+    table.pop_back();
+    made.store->SetString("KnivesData", table);
+    ASSERT_TRUE(made.store->Save());
+  };
+  longTable();
+  Options o = MakeOptions();
+  o.assetsDir = SWATHE_TEST_ASSETS;
+  o.frames = 120;
+  {
+    test::FileSizeLimit full(40000);
+    std::string error;
+    auto game = Game::Boot(o, error);
+    ASSERT_TRUE(game) << error;
+    for (int i = 0; i < 30; ++i) game->Frame(1.0 / 60);
+    EXPECT_TRUE(Store::Main().SaveFailing());
+    SaveNotice* notice = nullptr;
+    for (GameObject* root : game->scene().Roots())
+      if (auto* n = root->GetComponent<SaveNotice>()) notice = n;
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->notice.Get());
+    EXPECT_TRUE(notice->notice->activeInHierarchy());
+    EXPECT_FALSE(game->SaveProgress(error));
+    EXPECT_NE(error.find("progress could not be saved"), std::string::npos) << error;
+
+    // Room again: the next save writes what was held, and the notice goes.
+    full.Lift();
+    Store::Main().SetInt("Vibrate", 1);
+    EXPECT_TRUE(Store::Main().Save());
+    game->Frame(1.0 / 60);
+    EXPECT_FALSE(notice->notice->activeInHierarchy());
+  }
+  Store::SetMain(nullptr);
+  {
+    auto reopened = Store::Open(data.path());
+    ASSERT_TRUE(reopened.store);
+    EXPECT_FALSE(reopened.store->GetString("KnivesData").empty()) << "the held tables were saved";
+  }
+  longTable();
+  test::FileSizeLimit full(40000);
+  EXPECT_EQ(RunHeadless(o), 1);
+  full.Lift();
   Store::SetMain(nullptr);
 }
 

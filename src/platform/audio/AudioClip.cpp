@@ -195,6 +195,9 @@ std::optional<std::string> AudioClips::LoadText(std::string_view text, const std
     const std::string msg = e.what();
     const size_t at = msg.find("parse error");
     return file + ": not valid JSON: " + (at == std::string::npos ? msg : msg.substr(at));
+  } catch (const json::exception& e) {
+    // A number beyond what a double holds (1e400) is not a syntax error but is as unusable.
+    return file + ": not valid JSON: " + e.what();
   }
   if (!root.is_object()) return file + ": expected an object of clip recipes";
   if (root.size() > kMaxClips)

@@ -718,6 +718,10 @@ std::optional<json> ParseJson(std::string_view text, const std::string& file, Lo
     err = LoadError{file, "",
                     "not valid JSON: " + (colon == std::string::npos ? msg : msg.substr(colon))};
     return std::nullopt;
+  } catch (const json::exception& e) {
+    // A number beyond what a double holds (1e400) is not a syntax error but is as unusable.
+    err = LoadError{file, "", std::string("not valid JSON: ") + e.what()};
+    return std::nullopt;
   }
   if (std::optional<std::string> where = TooDeep(j)) {
     err = LoadError{file, *where, fmt::format("nested more than {} deep", kMaxJsonDepth)};

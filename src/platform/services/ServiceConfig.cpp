@@ -78,7 +78,8 @@ std::optional<std::string> ParseServiceConfig(std::string_view text, ServiceConf
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors and numbers beyond what a double holds alike.
     return std::string("not valid JSON (") + e.what() + ")";
   }
   if (!doc.is_object()) return std::string("the file must hold one JSON object");

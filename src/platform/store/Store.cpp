@@ -39,9 +39,19 @@ struct Inspection {
   std::string detail;
 };
 
+// Codes that, on a file SQLite could open, mean the file itself is bad. A plain
+// SQLITE_ERROR here comes from the file's own bytes: a schema text that no longer
+// parses ("unknown function"), a header of an unknown format ("unsupported file
+// format"). Busy, I/O and permission errors are about the machine and stay errors.
 bool IsDamageCode(int rc) {
   const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR;
+}
+
+// A check report line that one row's value alone explains: that row's key is
+// dropped when the store loads, the rest of the file is kept.
+bool IsOneValueFault(const std::string& line) {
+  return line == "CHECK constraint failed in swathe_kv" || line == "NULL value in swathe_kv.value";
 }
 
 // Runs a statement that returns one integer row (a pragma or a count).
@@ -78,13 +88,15 @@ Inspection InspectOnce(sqlite3* db) {
   };
 
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(100)", -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return failure(rc, "it cannot be read");
-  rc = sqlite3_step(stmt);
-  std::string verdict;
-  if (rc == SQLITE_ROW) {
+  std::string verdict = "ok";
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
-    verdict = text ? reinterpret_cast<const char*>(text) : "";
+    const std::string line = text ? reinterpret_cast<const char*>(text) : "";
+    if (line == "ok" || IsOneValueFault(line)) continue;
+    verdict = line;
+    break;
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(rc, "it cannot be read");
@@ -123,6 +135,30 @@ Inspection Inspect(sqlite3* db) {
   Inspection result = InspectOnce(db);
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return result;
+}
+
+// A store that reads but cannot be written would keep nothing of a whole run, so
+// writing is tried at once: one transaction that rewrites the format number. A file
+// whose own header forbids writing is damage; a full disk is not (the game plays on
+// and saves once there is room).
+Inspection TestWrite(sqlite3* db) {
+  const std::string sql =
+      fmt::format("BEGIN IMMEDIATE; PRAGMA user_version={}; COMMIT", kSchemaVersion);
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return {FileState::Ours, ""};
+  const int code = sqlite3_extended_errcode(db);
+  const std::string why = OneLine(sqlite3_errmsg(db));
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  switch (code & 0xff) {
+    case SQLITE_READONLY:
+      return {FileState::Damaged, "it cannot be written (" + why + ")"};
+    case SQLITE_FULL:
+      Log::Error("the disk is full: progress is kept in memory and saved when there is room");
+      return {FileState::Ours, ""};
+    default:
+      if (IsDamageCode(code)) return {FileState::Damaged, "it cannot be written (" + why + ")"};
+      return {FileState::Unreadable, "it cannot be written: " + why};
+  }
 }
 
 std::string Timestamp() {
@@ -213,7 +249,8 @@ StoreOpenResult Store::Open(const fs::path& dataDir) {
     sqlite3_busy_timeout(store->db_, kBusyTimeoutMs);
     if (sqlite3_db_readonly(store->db_, "main") == 1) return fail("the file is read-only");
 
-    const Inspection found = Inspect(store->db_);
+    Inspection found = Inspect(store->db_);
+    if (found.state == FileState::Ours) found = TestWrite(store->db_);
     state = found.state;
     if (state == FileState::Ours || state == FileState::Empty) break;
     if (state == FileState::Newer) return fail(found.detail);
@@ -271,8 +308,18 @@ StoreOpenResult Store::Open(const fs::path& dataDir) {
                                std::string(text ? text : "", sqlite3_column_bytes(stmt, 1)));
         break;
       }
-      default:  // the table's check allows nothing else
+      default: {
+        // Only a damaged or hand-edited file holds a real number, a blob or a null:
+        // that key alone falls back to its default, and the next save removes it.
+        static constexpr const char* kTypes[] = {"", "integer", "real number", "text", "blob",
+                                                 "null"};
+        const int type = sqlite3_column_type(stmt, 1);
+        Log::Error(fmt::format("progress store {}: the value of \"{}\" is a {}, not a number or a "
+                               "text; it reads as its default",
+                               path.string(), OneLine(keyText), kTypes[type]));
+        store->dirty_.insert(std::move(keyText));
         break;
+      }
     }
   }
   sqlite3_finalize(stmt);
@@ -413,6 +460,7 @@ bool Store::Checkpoint() {
 }
 
 bool Store::Save() {
+  // Every save retries whatever an earlier refused one held back.
   if (batchDepth_ > 0) {
     saveWanted_ = true;
     return true;
@@ -449,11 +497,16 @@ bool Store::Save() {
     Log::Error(
         fmt::format("could not save progress to {}: {}", path_.string(), sqlite3_errmsg(db_)));
     if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    saveFailing_ = true;
     return false;
   }
   dirty_.clear();
   clearAll_ = false;
   ++transactions_;
+  if (saveFailing_) {
+    saveFailing_ = false;
+    Log::Info(fmt::format("progress saved to {} again", path_.string()));
+  }
   return true;
 }
 

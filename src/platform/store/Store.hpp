@@ -113,6 +113,9 @@ class Store {
   uint64_t transactions() const { return transactions_; }
   // True while some write has not been saved.
   bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
+  // True from a Save the disk refused until a Save succeeds: progress is being held
+  // in memory only (the game tells the player so).
+  bool SaveFailing() const { return saveFailing_; }
 
   // The database file; empty for an in-memory store.
   const std::filesystem::path& FilePath() const { return path_; }
@@ -136,6 +139,7 @@ class Store {
   int batchDepth_ = 0;
   bool saveWanted_ = false;  // a Save came inside a batch
   uint64_t transactions_ = 0;
+  bool saveFailing_ = false;
 };
 
 }  // namespace swathe

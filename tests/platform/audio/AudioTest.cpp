@@ -90,6 +90,8 @@ TEST(ClipRecipes, BadRecipesNameTheClipAndAddNothing) {
       {R"({"x": {"parts": [{"wave": 3}]}})", "part 0"},
       {R"([1, 2])", "expected an object"},
       {R"({"x": )", "not valid JSON"},
+      // Beyond even a double: the JSON library throws something other than a syntax error.
+      {R"({"x": {"volume": -1e39150}})", "not valid JSON"},
       // A syntax error names its line and column.
       {"{\n  \"a\": {\"wave\": \"sine\"},\n  \"b\": {\"wave\" \"sine\"}\n}",
        "sounds.json: not valid JSON: parse error at line 3, column 21"},

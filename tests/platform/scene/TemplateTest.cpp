@@ -348,6 +348,10 @@ TEST_F(TemplateTest, BrokenJsonAndSelfNestingAreErrors) {
   auto err = l.AddTemplateText("T", "{\"name\": ", "t.json");
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("not valid JSON"), std::string::npos);
+  // A number no double holds is refused the same way, not thrown past the loader.
+  err = l.AddTemplateText("U", R"({"position": [1e99999, 0, 0]})", "u.json");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("not valid JSON"), std::string::npos) << err->message;
   TemplateLibrary loop;
   ASSERT_FALSE(loop.AddTemplateText("A", R"({"children": [{"template": "B"}]})", "a.json"));
   ASSERT_FALSE(loop.AddTemplateText("B", R"({"children": [{"template": "A"}]})", "b.json"));

@@ -587,3 +587,165 @@ TEST_F(StoreTest, TwoProcessesSavingAtOnceKeepAllTheirKeys) {
 
 }  // namespace
 }  // namespace swathe
+
+namespace swathe {
+namespace {
+
+// A saved store of ours with a few keys, closed (the write-ahead log folded in).
+std::string SavedStoreBytes(const fs::path& dir) {
+  {
+    auto store = OpenOrFail(dir);
+    store->SetInt("PlayerLevel", 3);
+    store->SetInt("PlayerScore", 900);
+    store->SetString("KnivesData", "001,True");
+    EXPECT_TRUE(store->Save());
+  }
+  return ReadFile(dir / "progress.db");
+}
+
+// Damage that SQLite opens without complaint but that makes the file unusable:
+// each is moved aside and the game starts fresh, never an error exit.
+TEST_F(StoreTest, DamageFoundAtOpenIsMovedAside) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      // Byte 18 is the read format: 3 makes SQLite open the file for reading only.
+      {"read-only header", [](std::string& b) { b[18] = 3; }, "cannot be written"},
+      {"unsupported schema format", [](std::string& b) { b[47] = 9; }, "unsupported file format"},
+      {"schema text that no longer parses",
+       [](std::string& b) {
+         const size_t at = b.find("typeof(value)");
+         ASSERT_NE(at, std::string::npos);
+         b[at] = 'X';
+       },
+       "Xypeof"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string bytes = SavedStoreBytes(dir.path());
+    c.damage(bytes);
+    WriteFile(dir.path() / "progress.db", bytes);
+    Log::ClearCapture();
+    ExpectFreshWorkingStore(dir.path());
+    ASSERT_EQ(MovedAside(dir.path()).size(), 1u);
+    EXPECT_EQ(ReadFile(MovedAside(dir.path())[0]), bytes) << "kept as it was";
+    EXPECT_EQ(LogLinesWith({c.logged, "moved it to"}).size(), 1u);
+  }
+}
+
+// A real number or a blob where the game keeps integers and texts: that key alone
+// reads as its default (logged) and the rest of the progress stays.
+TEST_F(StoreTest, AnUnusableValueResetsOnlyItsKey) {
+  SavedStoreBytes(tmp_.path());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((tmp_ / "progress.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA ignore_check_constraints=1;"
+                           "UPDATE swathe_kv SET value = 2.5 WHERE key = 'PlayerScore';"
+                           "INSERT INTO swathe_kv VALUES ('Blobbed', x'0102')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  {
+    auto store = OpenOrFail(tmp_.path());
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(MovedAside(tmp_.path()).empty());
+    EXPECT_EQ(store->GetInt("PlayerLevel", 1), 3);
+    EXPECT_EQ(store->GetString("KnivesData"), "001,True");
+    EXPECT_FALSE(store->HasKey("PlayerScore"));
+    EXPECT_EQ(store->GetInt("PlayerScore", 0), 0);
+    EXPECT_EQ(LogLinesWith({"\"PlayerScore\" is a real number", "default"}).size(), 1u);
+    EXPECT_EQ(LogLinesWith({"\"Blobbed\" is a blob"}).size(), 1u);
+    // The next save removes them, so the file passes its check again.
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    EXPECT_TRUE(store->Save());
+  }
+  Log::ClearCapture();
+  auto store = OpenOrFail(tmp_.path());
+  EXPECT_EQ(store->Size(), 2u);
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
+// The write-ahead log is folded into the file on request, so progress.db copied
+// alone (a backup, a sync tool) holds every save.
+TEST_F(StoreTest, ACheckpointLeavesTheFileAloneCurrent) {
+  auto store = OpenOrFail(tmp_.path());
+  store->SetInt("PlayerLevel", 9);
+  ASSERT_TRUE(store->Save());
+  ASSERT_GT(fs::file_size(tmp_ / "progress.db-wal"), 0u);
+  ASSERT_TRUE(store->Checkpoint());
+  EXPECT_EQ(fs::file_size(tmp_ / "progress.db-wal"), 0u);
+  TempDir copy;
+  fs::copy_file(tmp_ / "progress.db", copy / "progress.db");
+  auto copied = OpenOrFail(copy.path());
+  EXPECT_EQ(copied->GetInt("PlayerLevel", 1), 9);
+}
+
+// Saves inside a batch reach the file as one transaction, at the batch's end.
+TEST_F(StoreTest, ABatchIsOneTransaction) {
+  auto store = OpenOrFail(tmp_.path());
+  const uint64_t before = store->transactions();
+  {
+    Store::Batch batch(*store);
+    store->SetInt("PlayerCheckPoint", 1);
+    EXPECT_TRUE(store->Save());
+    {
+      Store::Batch inner(*store);
+      store->SetInt("PlayerScore", 5);
+      store->Save();
+    }
+    EXPECT_TRUE(store->HasUnsavedChanges()) << "held until the outer batch ends";
+    store->SetInt("PlayerLevel", 2);
+    store->Save();
+    EXPECT_TRUE(batch.Commit());
+  }
+  EXPECT_EQ(store->transactions(), before + 1);
+  EXPECT_FALSE(store->HasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace swathe
+
+#include "support/FileSizeLimit.hpp"
+
+namespace swathe {
+namespace {
+
+// The disk fills up during play: saves fail (logged) and say so, the writes are
+// held, and the first save after room comes back writes all of them.
+TEST_F(StoreTest, AFullDiskHoldsTheSavesAndTheNextSaveRetriesThem) {
+  auto store = OpenOrFail(tmp_.path());
+  store->SetInt("PlayerLevel", 2);
+  ASSERT_TRUE(store->Save());
+  ASSERT_TRUE(store->Checkpoint());
+  {
+    // Room for SQLite's shared-memory index (32 KiB), not for a 60 KB value.
+    test::FileSizeLimit full(40000);
+    store->SetString("KnivesData", std::string(60000, 'k'));
+    store->SetInt("PlayerScore", 77);
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(store->SaveFailing());
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    store->SetInt("PlayerLevel", 3);
+    EXPECT_FALSE(store->Save());
+    EXPECT_EQ(LogLinesWith({"could not save progress"}).size(), 2u);
+    EXPECT_EQ(store->GetInt("PlayerScore", 0), 77) << "held, and still read back";
+  }
+  EXPECT_TRUE(store->Save());
+  EXPECT_FALSE(store->SaveFailing());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  store.reset();
+  auto again = OpenOrFail(tmp_.path());
+  EXPECT_EQ(again->GetInt("PlayerLevel", 1), 3);
+  EXPECT_EQ(again->GetInt("PlayerScore", 0), 77);
+  EXPECT_EQ(again->GetString("KnivesData").size(), 60000u);
+}
+
+}  // namespace
+}  // namespace swathe
