@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Components.hpp"
+#include "art/GameArt.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
@@ -33,6 +34,7 @@ void InitGame() {
   done = true;
   Log::SetStdout(false);
   RegisterAllComponents();
+  RegisterGameArt();  // the meshes and sprites the templates name
   if (auto err = LoadAssetData(AssetsDir())) {
     std::fprintf(stderr, "fuzz: the game's data does not load: %s\n", err->c_str());
     std::abort();

@@ -30,7 +30,7 @@ inline std::string_view Text(const uint8_t* data, size_t size) {
 // The input cut at `separator` into pieces.
 std::vector<std::string> Split(std::string_view text, char separator);
 
-// Registers every component type, loads the game's sound recipes and turns
+// Registers every component type and the game art, loads the game's sound recipes and turns
 // the log's stdout off. Safe to call more than once.
 void InitGame();
 

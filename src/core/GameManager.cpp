@@ -1,7 +1,5 @@
 #include "core/GameManager.hpp"
 
-#include <fmt/format.h>
-
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
@@ -64,10 +62,9 @@ void GameManager::Awake() {
 void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }
 
 void GameManager::Update() {
-  if (mGameState != E_GameState::RunGame) return;
+  if (mGameState != E_GameState::RunGame || raceEnding_) return;
   if (Time::timeAsDouble() - raceStartTime_ < raceTimeLimit) return;
-  Log::Info(fmt::format("-----RaceTimeLimit---- no end after {} seconds: the race is lost",
-                        raceTimeLimit));
+  Log::Info("-----RaceTimeLimit----");  // neither a finish nor a crash ended it: lost
   GamePreOver(false);
 }
 
