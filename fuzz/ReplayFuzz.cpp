@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  std::string again = "swathe-replay 1\nseed " + std::to_string(script->seed) + "\n";
-  for (const ReplayEvent& e : script->events) again += FormatReplayEvent(e) + "\n";
-  if (script->endFrame >= 0) again += std::to_string(script->endFrame) + " end\n";
+  const std::string again = FormatReplay(*script);
   std::optional<ReplayScript> back = ParseReplay(again, "again.replay", error);
   if (!back) {
     std::fprintf(stderr, "a written replay does not parse: %s\n%s", error.c_str(), again.c_str());
