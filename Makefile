@@ -1,5 +1,5 @@
 # Shortcuts for the scripts in scripts/ (which work without make too).
-.PHONY: play test test-quick bench build clean
+.PHONY: play test test-quick bench build fuzz fuzz-smoke clean
 play:
 	bash scripts/play $(ARGS)
 test:
@@ -10,5 +10,10 @@ bench:
 	bash scripts/bench
 build:
 	bash scripts/build release
+# The libFuzzer targets (clang 14, in build/fuzz); fuzz-smoke also runs each briefly.
+fuzz:
+	bash scripts/fuzz build
+fuzz-smoke:
+	bash scripts/fuzz smoke $(FUZZ_SECONDS)
 clean:
 	rm -rf build

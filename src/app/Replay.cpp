@@ -45,6 +45,14 @@ std::optional<ReplayScript> ParseReplay(const std::string& text, const std::stri
     std::vector<std::string> w;
     for (std::string word; ls >> word;) w.push_back(word);
     if (w.empty()) continue;
+    // Plain text only: a name with a NUL or another control byte in it would
+    // reach the log, the recording and the button lookup cut or garbled.
+    for (const std::string& word : w)
+      for (const char c : word)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+          return fail(fmt::format("a control character (byte {:#04x}) in the text; a replay is "
+                                  "plain text",
+                                  static_cast<unsigned char>(c)));
     if (!sawHeader) {
       if (w.size() != 2 || w[0] != "swathe-replay") return fail("expected \"swathe-replay 1\"");
       if (w[1] != "1") return fail("unsupported replay version " + w[1]);
@@ -125,6 +133,21 @@ std::string FormatReplayEvent(const ReplayEvent& e) {
       return fmt::format("{} tap {}", e.frame, e.name);
   }
   return "";
+}
+
+std::string FormatReplay(const ReplayScript& script) {
+  std::string text = fmt::format("swathe-replay 1\nseed {}\n", script.seed);
+  bool endWritten = script.endFrame < 0;
+  for (const ReplayEvent& e : script.events) {
+    // Frames never go back, so the end goes before the first event after it.
+    if (!endWritten && e.frame > script.endFrame) {
+      text += fmt::format("{} end\n", script.endFrame);
+      endWritten = true;
+    }
+    text += FormatReplayEvent(e) + "\n";
+  }
+  if (!endWritten) text += fmt::format("{} end\n", script.endFrame);
+  return text;
 }
 
 }  // namespace swathe

@@ -11,7 +11,8 @@
 //   60 key Left down                 a key by name (see KeyCode), down or up
 //   900 end                          the run stops before this frame
 //
-// Frames count from 0, the first frame of the run; events apply just before
+// Words are plain text: a control character in one (a NUL byte, say) fails
+// its line. Frames count from 0, the first frame of the run; events apply just before
 // their frame, in file order, and must not go back in time. A tap does what a
 // finger would: it lands on the first frame its button is shown and on top
 // (the menu is ready about a second after launch, once the loading cover is
@@ -49,6 +50,9 @@ struct ReplayScript {
 // Parses a replay; on error returns none and a message naming the line.
 std::optional<ReplayScript> ParseReplay(const std::string& text, const std::string& file,
                                         std::string& error);
+// One event as its line (without the newline), as the recorder writes it.
 std::string FormatReplayEvent(const ReplayEvent& e);
+// A whole script as text that parses back to the same script.
+std::string FormatReplay(const ReplayScript& script);
 
 }  // namespace swathe

@@ -33,6 +33,7 @@ void GameManager::Fields(FieldVisitor& v) {
   v("knivesPanel", knivesPanel);
   v("mBlackFade", mBlackFade);
   v("bloodUITrans", bloodUITrans);
+  v("raceTimeLimit", raceTimeLimit, FieldRange{10, 3600});
 }
 
 GameManager* GameManager::Instance = nullptr;
@@ -59,6 +60,13 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }
+
+void GameManager::Update() {
+  if (mGameState != E_GameState::RunGame || raceEnding_) return;
+  if (Time::timeAsDouble() - raceStartTime_ < raceTimeLimit) return;
+  Log::Info("-----RaceTimeLimit----");  // neither a finish nor a crash ended it: lost
+  GamePreOver(false);
+}
 
 void GameManager::OnDestroy() {
   if (Instance == this) {
@@ -153,6 +161,7 @@ void GameManager::SwitchPlayer() {
 void GameManager::StartNewGame() {
   if (GamePanel* p = gamePanel.Get()) p->Show(false);
   mGameState = E_GameState::RunGame;
+  raceStartTime_ = Time::timeAsDouble();
   raceEnding_ = false;
   ++raceSerial_;
   SetCutGrassCount(0);

@@ -37,6 +37,9 @@ class GameManager : public TrovelGameManager {
   Ref<GameObject> knivesPanel;
   TemplateOf<BlackFade> mBlackFade;  // the loading fader, made when the scene has none
   Ref<GameObject> bloodUITrans;   // parent of vehicle nameplates
+  // Seconds of game time a race may run: a race that has not ended by then
+  // (bad data, a vehicle that can reach neither a finish nor a fence) is lost.
+  float raceTimeLimit = 300;
   bool CanTouch = false;
   bool isLoaded = false;
   bool isTouching = false;
@@ -44,6 +47,7 @@ class GameManager : public TrovelGameManager {
   void Fields(FieldVisitor& v) override;
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   // Race counters: each setter stores the value and shows it on the HUD.
@@ -86,6 +90,7 @@ class GameManager : public TrovelGameManager {
   float MinTimeToAllowNewVibrate = 0.075f;
   double TimeLastVibrateFinished = 0;
   int lastResult_ = -1;
+  double raceStartTime_ = 0;  // game time of the last StartNewGame
   bool raceEnding_ = false;  // GamePreOver has decided this race
   // Counts resets and starts; a GameOver scheduled in an earlier one is stale.
   unsigned raceSerial_ = 0;

@@ -21,7 +21,7 @@ struct PoolTemplate {
 
   void Fields(FieldVisitor& v) {
     v("Name", Name);
-    v("SpwanNum", SpwanNum);
+    v("SpwanNum", SpwanNum, FieldRange{0, 1000});  // all made at launch
     v("Prefab", Prefab);
   }
 };

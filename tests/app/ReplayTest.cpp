@@ -63,6 +63,60 @@ TEST(Replay, BadLinesNameTheirLine) {
     EXPECT_FALSE(ParseReplay(text, "r.txt", error)) << text;
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
+  // Control bytes in a name (a NUL cuts it short for everything that reads it
+  // as a C string) are refused, naming the byte, not the garbled name.
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> controls[] = {
+      {"swathe-replay 1\n0 tap ButtonStartGame\0junk\n"s,
+       "r.txt:2: a control character (byte 0x00)"},
+      {"swathe-replay 1\n0 axis Hori\x01zontal 1\n"s, "r.txt:2: a control character (byte 0x01)"},
+      {"swathe-replay 1\n0 key Left\x7f down\n"s, "r.txt:2: a control character (byte 0x7f)"},
+      {"swathe-replay 1\nseed 4\0\n"s, "r.txt:2: a control character (byte 0x00)"},
+  };
+  for (const auto& [text, message] : controls) {
+    std::string error;
+    EXPECT_FALSE(ParseReplay(text, "r.txt", error)) << text;
+    EXPECT_EQ(error, std::string(message) + " in the text; a replay is plain text");
+  }
+  // Tabs and carriage returns are only spaces.
+  std::string error;
+  auto script = ParseReplay("swathe-replay 1\r\n0\ttap\tButtonStartGame\r\n", "r.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->events.at(0).name, "ButtonStartGame");
+}
+
+// A whole script written out reads back the same, its end line included,
+// wherever that falls among the events.
+TEST(Replay, AWrittenScriptReadsBackTheSame) {
+  const char* texts[] = {
+      "swathe-replay 1\nseed 42\n0 tap ButtonStartGame\n12 touch down 3 640.25 -1\n"
+      "50 axis Horizontal -0.5\n60 key Left down\n61 key Left up\n900 end\n",
+      "swathe-replay 1\n5 end\n7 tap ButtonReStart\n9 axis Horizontal 1\n",  // events after the end
+      "swathe-replay 1\n5 tap A\n5 end\n5 tap B\n",
+      "swathe-replay 1\nseed 9223372036854775807\n0 end\n",
+      "swathe-replay 1\n3 tap A\n",  // no end
+  };
+  for (const char* text : texts) {
+    std::string error;
+    auto script = ParseReplay(text, "r.txt", error);
+    ASSERT_TRUE(script) << error;
+    const std::string again = FormatReplay(*script);
+    auto back = ParseReplay(again, "again.txt", error);
+    ASSERT_TRUE(back) << error << "\n" << again;
+    EXPECT_EQ(back->seed, script->seed);
+    EXPECT_EQ(back->endFrame, script->endFrame) << again;
+    ASSERT_EQ(back->events.size(), script->events.size()) << again;
+    for (size_t i = 0; i < back->events.size(); ++i) {
+      const ReplayEvent& a = script->events[i];
+      const ReplayEvent& b = back->events[i];
+      EXPECT_EQ(b.frame, a.frame);
+      EXPECT_EQ(b.kind, a.kind);
+      EXPECT_EQ(b.finger, a.finger);
+      EXPECT_EQ(b.position, a.position);
+      EXPECT_EQ(b.name, a.name);
+      EXPECT_EQ(b.value, a.value);
+    }
+  }
 }
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST_F(RaceTest, AFenceAheadCrashesThePlayerAndLosesTheRace) {
   EXPECT_EQ(player().currentSpeedZ, speed);
 }
 
+// A race nothing ends (here a plain wall, no fence, holds the vehicle back)
+// is lost once it has run the limit, with a line in the log; a new race gets
+// the whole limit again.
+TEST_F(RaceTest, ARaceThatNeverEndsIsLostAtTheTimeLimit) {
+  extra = R"(, {"name": "Block", "position": [0, 2, -12],
+                "components": [{"type": "BoxCollider", "size": [20, 6, 0.5]}]})";
+  StartRace();
+  EXPECT_EQ(gm().raceTimeLimit, 300.0f);  // the game's own limit, when the scene names none
+  gm().raceTimeLimit = 12;
+  Frames(60 * 11);
+  ASSERT_EQ(gm().mGameState, E_GameState::RunGame) << "the wall must hold the vehicle";
+  EXPECT_FALSE(Log::Contains("-----RaceTimeLimit----"));
+  Frames(60 * 1 + 2);
+  EXPECT_EQ(gm().mGameState, E_GameState::OverGame);
+  EXPECT_EQ(Log::Count("-----RaceTimeLimit----"), 1u);
+  EXPECT_FALSE(Log::Contains("-----PlayerDie----"));
+  Frames(60);
+  EXPECT_EQ(gm().lastResult(), 0);
+  EXPECT_EQ(DataManager::PlayerLevel(), 1);
+
+  gm().GameReset();
+  Frames(5);
+  gm().StartNewGame();
+  Frames(60 * 11);
+  EXPECT_EQ(gm().mGameState, E_GameState::RunGame) << "the clock starts again with the race";
+  Frames(60 * 1 + 2);
+  EXPECT_EQ(gm().mGameState, E_GameState::OverGame);
+  EXPECT_EQ(Log::Count("-----RaceTimeLimit----"), 2u);
+}
+
 TEST_F(RaceTest, ACutterInABridgeLosesTheRace) {
   extra = R"(, {"name": "Bridge", "position": [0, 2, -10], "components": [{"type": "WorldBridge"},
                 {"type": "BoxCollider", "isTrigger": true, "size": [6, 4, 1]}]})";

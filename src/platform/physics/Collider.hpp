@@ -47,7 +47,7 @@ class Collider : public Component {
 
   void Fields(FieldVisitor& v) override {
     v("isTrigger", isTrigger_);
-    v("center", center_);
+    v("center", center_, FieldRange{-1000, 1000});
   }
 
   bool isTrigger() const { return isTrigger_; }
@@ -82,7 +82,7 @@ class BoxCollider : public Collider {
  public:
   void Fields(FieldVisitor& v) override {
     Collider::Fields(v);
-    v("size", size_);
+    v("size", size_, FieldRange{0, 1000});
   }
   // Full edge lengths in the object's own frame.
   const Vec3& size() const { return size_; }
@@ -96,7 +96,7 @@ class SphereCollider : public Collider {
  public:
   void Fields(FieldVisitor& v) override {
     Collider::Fields(v);
-    v("radius", radius_);
+    v("radius", radius_, FieldRange{0, 1000});
   }
   float radius() const { return radius_; }
   void SetRadius(float radius);
@@ -115,8 +115,8 @@ class CapsuleCollider : public Collider {
  public:
   void Fields(FieldVisitor& v) override {
     Collider::Fields(v);
-    v("radius", radius_);
-    v("height", height_);
+    v("radius", radius_, FieldRange{0, 1000});
+    v("height", height_, FieldRange{0, 1000});
     v("direction", direction_);
   }
   float radius() const { return radius_; }

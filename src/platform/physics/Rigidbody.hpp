@@ -34,9 +34,9 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   void Fields(FieldVisitor& v) override {
-    v("mass", mass_);
-    v("drag", drag_);
-    v("angularDrag", angularDrag_);
+    v("mass", mass_, FieldRange{0, 100000});
+    v("drag", drag_, FieldRange{0, 1000});
+    v("angularDrag", angularDrag_, FieldRange{0, 1000});
     v("useGravity", useGravity_);
     v("isKinematic", isKinematic_);
     v("freezePositionX", freeze_[0]);

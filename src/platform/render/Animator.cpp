@@ -54,8 +54,32 @@ void Animator::Fields(FieldVisitor& v) {
   v("states", states);
   v("transitions", transitions);
   v("defaultState", defaultState);
-  v("speed", speed);
-  v("crossFade", crossFade);
+  v("speed", speed, FieldRange{0, 100});
+  v("crossFade", crossFade, FieldRange{0, 60});
+}
+
+std::string Animator::CheckData() const {
+  auto known = [this](const std::string& name) { return HasState(name); };
+  if (!defaultState.empty() && !known(defaultState))
+    return "the default state \"" + defaultState + "\" is not one of the states";
+  for (size_t i = 0; i < transitions.size(); ++i) {
+    const AnimTransition& t = transitions[i];
+    if (!t.from.empty() && !known(t.from))
+      return "transition " + std::to_string(i) + ": no state \"" + t.from + "\" to go from";
+    if (!known(t.to))
+      return "transition " + std::to_string(i) + ": no state \"" + t.to + "\" to go to";
+  }
+  for (const AnimState& s : states) {
+    for (const AnimTrack& track : s.tracks) {
+      for (size_t k = 0; k < track.keys.size(); ++k) {
+        const float time = track.keys[k].x;
+        if (time < 0 || (k > 0 && time < track.keys[k - 1].x))
+          return "state \"" + s.name + "\": the keys of a track must start at 0 or later and "
+                 "run forward in time";
+      }
+    }
+  }
+  return {};
 }
 
 void Animator::OnEnable() {

@@ -42,7 +42,7 @@ struct AnimTrack {
   void Fields(FieldVisitor& v) {
     v("path", path);
     v("property", property);
-    v("keys", keys);
+    v("keys", keys, FieldRange{-1e6, 1e6});
   }
 };
 
@@ -54,7 +54,7 @@ struct AnimState {
   void Fields(FieldVisitor& v) {
     v("name", name);
     v("loop", loop);
-    v("speed", speed);
+    v("speed", speed, FieldRange{0, 100});
     v("tracks", tracks);
   }
 };
@@ -86,6 +86,9 @@ class Animator : public Component {
   Animator(const Animator& other);
 
   void Fields(FieldVisitor& v) override;
+  // Every state named (the default one, the transitions' ends) must exist, and
+  // every track's keys must run forward in time, so a misspelt name fails the load.
+  std::string CheckData() const override;
   void OnEnable() override;
   void LateUpdate() override;
 

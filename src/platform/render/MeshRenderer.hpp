@@ -27,6 +27,8 @@ class MeshRenderer : public Component {
   ~MeshRenderer() override;
 
   void Fields(FieldVisitor& v) override;
+  // The mesh must be one the library knows, so a misspelt name fails the load.
+  std::string CheckData() const override;
   void OnEnable() override;
   void OnDisable() override;
 

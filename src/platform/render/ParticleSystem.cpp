@@ -49,25 +49,25 @@ ParticleSystem::~ParticleSystem() { RenderWorld::Remove(RenderWorld::Get().parti
 
 void ParticleSystem::Fields(FieldVisitor& v) {
   Component::Fields(v);
-  v("duration", duration);
+  v("duration", duration, FieldRange{0, 3600});
   v("loop", loop);
   v("playOnAwake", playOnAwake);
-  v("startDelay", startDelay);
-  v("startLifetime", startLifetime);
+  v("startDelay", startDelay, FieldRange{0, 3600});
+  v("startLifetime", startLifetime, FieldRange{0, 3600});
   v("startSpeed", startSpeed);
-  v("startSize", startSize);
+  v("startSize", startSize, FieldRange{0, 1000});
   v("startColor", startColor);
   v("endColor", endColor);
   v("palette", palette);
   v("endSizeScale", endSizeScale);
   v("gravityModifier", gravityModifier);
   v("drag", drag);
-  v("rateOverTime", rateOverTime);
+  v("rateOverTime", rateOverTime, FieldRange{0, 10000});
   v("bursts", bursts);
   v("shape", shape);
-  v("angle", angle);
-  v("radius", radius);
-  v("maxParticles", maxParticles);
+  v("angle", angle, FieldRange{0, 180});
+  v("radius", radius, FieldRange{0, 1000});
+  v("maxParticles", maxParticles, FieldRange{0, 10000});
   v("worldSpace", worldSpace);
 }
 

@@ -33,8 +33,8 @@ struct ParticleBurst {
   float time = 0;  // seconds after the start of each cycle
   int count = 10;
   void Fields(FieldVisitor& v) {
-    v("time", time);
-    v("count", count);
+    v("time", time, FieldRange{0, 3600});
+    v("count", count, FieldRange{0, 10000});
   }
 };
 

@@ -55,8 +55,13 @@ void MeshRenderer::Fields(FieldVisitor& v) {
   Component::Fields(v);
   v("mesh", mesh);
   v("color", color);
-  v("emission", emission);
+  v("emission", emission, FieldRange{0, 1});
   v("unlit", unlit);
+}
+
+std::string MeshRenderer::CheckData() const {
+  if (MeshLibrary::Find(mesh) == kNoMesh) return "no mesh named \"" + mesh + "\"";
+  return {};
 }
 
 void MeshRenderer::OnEnable() {

@@ -27,12 +27,12 @@ TrailRenderer::~TrailRenderer() { RenderWorld::Remove(RenderWorld::Get().trails,
 void TrailRenderer::Fields(FieldVisitor& v) {
   Component::Fields(v);
   v("emitting", emitting);
-  v("time", time);
+  v("time", time, FieldRange{0, 3600});
   v("width", width);
   v("endWidth", endWidth);
   v("color", color);
   v("endColor", endColor);
-  v("minVertexDistance", minVertexDistance);
+  v("minVertexDistance", minVertexDistance, FieldRange{0.001, 1000});
 }
 
 void TrailRenderer::OnEnable() {

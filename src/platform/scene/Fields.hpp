@@ -8,8 +8,12 @@
 //     v("PlayerPrefab", prefab);  // TemplateOf<GameObject>: a template name
 //     v("records", records);      // std::vector<Record>, Record has Fields()
 //     v("looks", looks);          // SharedList<std::string>: one list for all copies
+//     v("size", size, FieldRange{0, 1000});  // numbers (each of a vector's) within a range
 //   }
 //
+// Every number read from data is checked against a range: the one given in
+// the declaration, or else kDefaultRange, so no value beyond float range or
+// absurdly large reaches the game.
 // That one declaration drives loading and validation of scene and template
 // files, the resolution of references at instantiation, and any inspector.
 #pragma once
@@ -86,6 +90,16 @@ struct ListAccess {
   bool mayHoldRefs = true;
 };
 
+// The values a number field (or each number of a vector, colour or list
+// field) may take, both ends included.
+struct FieldRange {
+  double min, max;
+};
+// Numbers of fields declared without a range: far beyond any sensible
+// position, speed or count, yet well inside float range, so arithmetic on
+// them stays finite.
+inline constexpr FieldRange kDefaultRange{-1e6, 1e6};
+
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
@@ -113,6 +127,18 @@ class FieldVisitor {
 
   template <class T>
   void operator()(const char* name, T& value);
+  // A number field (or a vector or list of numbers) with its own range.
+  template <class T>
+  void operator()(const char* name, T& value, FieldRange range) {
+    const FieldRange outer = range_;
+    range_ = range;
+    (*this)(name, value);
+    range_ = outer;
+  }
+
+ protected:
+  // The range of the number field being visited.
+  FieldRange range_ = kDefaultRange;
 };
 
 // A visitor that reads nothing: passes that care about one kind of field (the

@@ -42,9 +42,9 @@ struct SceneSettings {
 
   void Fields(FieldVisitor& v) {
     v("physicsStep", physicsStep);
-    v("gravity", gravity);
+    v("gravity", gravity, FieldRange{-1000, 1000});
     v("layers", layers);
-    v("targetFrameRate", targetFrameRate);
+    v("targetFrameRate", targetFrameRate, FieldRange{1, 1000});
   }
   // Layer number of a name, or -1.
   int LayerIndex(std::string_view name) const;

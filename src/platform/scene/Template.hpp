@@ -19,9 +19,13 @@
 // from the template root ("." is the root, "Body/Gears" a descendant); template
 // references by template name. In the scene file paths start at a root object.
 //
-// A file that names an unknown component or field, holds a wrong type, a path
-// that points at nothing or a template that does not exist fails the load with
-// one message naming the file and the place inside it.
+// A file that names an unknown component or field, holds a wrong type, a
+// number out of its field's range, a path that points at nothing or a
+// template that does not exist fails the load with one message naming the
+// file and the place inside it. So does one too big to build: JSON nested
+// deeper than kMaxJsonDepth, children nested deeper than kMaxTemplateDepth,
+// or more than kMaxTemplateObjects objects (repeats and nested templates
+// counted).
 #pragma once
 
 #include <filesystem>
@@ -38,6 +42,11 @@
 #include "platform/scene/Scene.hpp"
 
 namespace swathe {
+
+// Limits on what one template (or the scene) may build.
+inline constexpr int kMaxJsonDepth = 256;           // arrays and objects inside each other
+inline constexpr int kMaxTemplateDepth = 64;        // objects below the root
+inline constexpr size_t kMaxTemplateObjects = 20000;  // objects one instantiation makes
 
 struct ObjectDef {
   std::string name;

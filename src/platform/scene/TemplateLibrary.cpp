@@ -1,8 +1,11 @@
 // The library of templates: many files by name, copies of templates, the
 // checks that span files (Link) and loading a whole data folder. Reading one
 // file is TemplateReader's.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/scene/Template.hpp"
@@ -116,7 +119,12 @@ std::optional<LoadError> TemplateLibrary::ParseTemplate(const std::string& name,
   auto def = std::make_unique<TemplateDef>();
   def->name = name;
   def->file = file;
-  if (auto err = ReadTemplate(*this, pending_, source.value, *def)) return err;
+  // The checks a failed read left behind point into the template it drops.
+  const size_t pendingBefore = pending_.size();
+  if (auto err = ReadTemplate(*this, pending_, source.value, *def)) {
+    pending_.resize(pendingBefore);
+    return err;
+  }
   templates_[name] = std::move(def);
   return std::nullopt;
 }
@@ -191,7 +199,16 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
   auto def = std::make_unique<TemplateDef>();
   def->name = "scene";
   def->file = file;
-  if (auto readErr = ReadScene(*this, pending_, *j, *def, settings_)) return readErr;
+  const size_t pendingBefore = pending_.size();
+  if (auto readErr = ReadScene(*this, pending_, *j, *def, settings_)) {
+    pending_.resize(pendingBefore);  // they point into the scene it drops
+    return readErr;
+  }
+  // A scene read again replaces the old one: checks left for that one go with it.
+  if (scene_) {
+    const TemplateDef* old = scene_.get();
+    std::erase_if(pending_, [old](const std::unique_ptr<Pending>& p) { return p->owner == old; });
+  }
   scene_ = std::move(def);
   settingsSeen_ = true;
   return std::nullopt;
@@ -206,21 +223,62 @@ std::optional<LoadError> TemplateLibrary::Link() {
       p->def->objects[p->objectIndex].nested = t;
     }
   }
-  // A template that contains itself would never finish instantiating.
-  for (const auto& [name, def] : templates_) {
-    std::vector<const TemplateDef*> stack{def.get()};
-    std::set<const TemplateDef*> onPath;
-    std::function<bool(const TemplateDef*)> visit = [&](const TemplateDef* d) {
-      if (onPath.count(d)) return false;
-      onPath.insert(d);
-      for (const ObjectDef& o : d->objects)
-        if (o.nested && !visit(o.nested)) return false;
-      onPath.erase(d);
-      return true;
-    };
-    if (!visit(def.get()))
-      return LoadError{def->file, "", "the template \"" + name + "\" contains itself"};
-  }
+  // A template that contains itself would never finish instantiating, and one
+  // that holds too much (counting the templates it holds) would take all memory.
+  // Each template is walked once, so templates shared by many stay cheap.
+  struct Built {
+    bool onPath = false, done = false;
+    size_t objects = 0;  // what one instantiation makes
+    int depth = 0;       // of its deepest object below the root
+  };
+  std::map<const TemplateDef*, Built> built;
+  std::function<const TemplateDef*(const TemplateDef*)> measure =
+      [&](const TemplateDef* d) -> const TemplateDef* {
+    Built& b = built[d];
+    if (b.done) return nullptr;
+    if (b.onPath) return d;
+    b.onPath = true;
+    size_t objects = 0;
+    int depth = 0;
+    std::vector<int> depthOf(d->objects.size(), 0);
+    for (size_t i = 0; i < d->objects.size(); ++i) {
+      const ObjectDef& o = d->objects[i];
+      depthOf[i] = o.parent < 0 ? 0 : depthOf[static_cast<size_t>(o.parent)] + 1;
+      size_t count = 1;
+      int below = 0;
+      if (o.nested) {
+        if (const TemplateDef* circle = measure(o.nested)) return circle;
+        count = built[o.nested].objects;
+        below = built[o.nested].depth;
+      }
+      objects = std::min(objects + count, kMaxTemplateObjects + 1);
+      depth = std::max(depth, depthOf[i] + below);
+    }
+    Built& after = built[d];  // the map may have grown
+    after.onPath = false;
+    after.done = true;
+    after.objects = objects;
+    after.depth = depth;
+    return nullptr;
+  };
+  auto check = [&](const TemplateDef& def, const std::string& what) -> std::optional<LoadError> {
+    if (measure(&def)) return LoadError{def.file, "", what + " contains itself"};
+    const Built& b = built[&def];
+    if (b.objects > kMaxTemplateObjects)
+      return LoadError{def.file, "",
+                       fmt::format("{} makes more than {} objects with the templates it holds",
+                                   what, kMaxTemplateObjects)};
+    if (b.depth > kMaxTemplateDepth)
+      return LoadError{def.file, "",
+                       fmt::format("{} holds objects nested {} deep with the templates it holds; "
+                                   "at most {}",
+                                   what, b.depth, kMaxTemplateDepth)};
+    return std::nullopt;
+  };
+  for (const auto& [name, def] : templates_)
+    if (auto err = check(*def, "the template \"" + name + "\"")) return err;
+  if (scene_)
+    if (auto err = check(*scene_, "the scene")) return err;
   for (const auto& p : pending_) {
     if (p->kind == Pending::kTemplateName) {
       const TemplateDef* t = Find(p->name);

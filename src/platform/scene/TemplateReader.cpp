@@ -1,6 +1,9 @@
 // Reading one template or scene file (see TemplateReader.hpp).
 #include "platform/scene/TemplateReader.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -54,6 +57,17 @@ std::string Describe(const json& j) {
     default:
       return "a value";
   }
+}
+
+// The pose of an object entry. Positions also bound where repeats put copies.
+constexpr FieldRange kPositionRange = kDefaultRange;
+constexpr FieldRange kRotationRange{-3600, 3600};  // ten turns of Euler degrees
+constexpr FieldRange kScaleRange{-1000, 1000};
+
+bool InRange(double d, const FieldRange& r) { return d >= r.min && d <= r.max; }
+
+std::string RangeMessage(const json& j, const FieldRange& r) {
+  return fmt::format("{} is out of range ({} to {})", j.dump(), r.min, r.max);
 }
 
 // Finds an object of a parsed tree by path. Templates: "." is the root and
@@ -143,9 +157,13 @@ class JsonFieldReader final : public FieldVisitor {
   void Field(const char* name, int& v) override {
     if (const json* j = Lookup(name)) {
       if (!j->is_number_integer()) Mismatch(name, *j, "an integer");
-      const auto x = j->get<int64_t>();
-      if (x < INT32_MIN || x > INT32_MAX) Fail(name, "integer out of range");
-      v = static_cast<int>(x);
+      // Within int range first, then within the field's own.
+      const FieldRange r{std::max(range_.min, double{INT32_MIN}),
+                         std::min(range_.max, double{INT32_MAX})};
+      if (j->is_number_unsigned() ? j->get<uint64_t>() > static_cast<uint64_t>(r.max)
+                                  : !InRange(static_cast<double>(j->get<int64_t>()), r))
+        OutOfRange(name, *j, r);
+      v = static_cast<int>(j->get<int64_t>());
     }
   }
   void Field(const char* name, float& v) override {
@@ -238,6 +256,7 @@ class JsonFieldReader final : public FieldVisitor {
       list.resize(j->size());
       for (size_t i = 0; i < j->size(); ++i) {
         JsonFieldReader elem(parser_, (*j)[i], Where(name) + "/" + std::to_string(i), true);
+        elem.range_ = range_;  // a list of numbers: each within the field's range
         list.visitElement(elem, i);
       }
     }
@@ -271,8 +290,11 @@ class JsonFieldReader final : public FieldVisitor {
   double Number(const char* name, const json& j) const {
     if (!j.is_number()) Mismatch(name, j, "a number");
     const double d = j.get<double>();
-    if (!std::isfinite(d)) Fail(name, "number out of range");
+    if (!InRange(d, range_)) OutOfRange(name, j, range_);
     return d;
+  }
+  [[noreturn]] void OutOfRange(const char* name, const json& j, const FieldRange& r) const {
+    Fail(name, RangeMessage(j, r));
   }
   size_t Numbers(const char* name, const json& j, float* out, size_t minN, size_t maxN) const {
     if (!j.is_array() || j.size() < minN || j.size() > maxN) {
@@ -282,7 +304,10 @@ class JsonFieldReader final : public FieldVisitor {
     }
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) Fail(name, "expected numbers in the list, found " + Describe(j[i]));
-      out[i] = j[i].get<float>();
+      // Checked as the text's double: converting first is undefined beyond float range.
+      const double d = j[i].get<double>();
+      if (!InRange(d, range_)) OutOfRange(name, j[i], range_);
+      out[i] = static_cast<float>(d);
     }
     return j.size();
   }
@@ -307,7 +332,10 @@ class Parser {
   TemplateDef& def() { return def_; }
   bool isScene() const { return isScene_; }
   TemplateLibrary& lib() { return lib_; }
-  void AddPending(std::unique_ptr<TemplateLibrary::Pending> p) { pending_.push_back(std::move(p)); }
+  void AddPending(std::unique_ptr<TemplateLibrary::Pending> p) {
+    p->owner = &def_;
+    pending_.push_back(std::move(p));
+  }
 
   int LayerByName(const std::string& name) const {
     const auto& layers = lib_.layers();
@@ -320,6 +348,11 @@ class Parser {
   void ParseObject(const json& j, const std::string& where, int parent, const Vec3& offset,
                    const std::string& defaultName) {
     if (!j.is_object()) Throw(file(), where, "expected an object entry, found " + Describe(j));
+    if (depth_ > kMaxTemplateDepth)
+      Throw(file(), where, fmt::format("children nested more than {} deep", kMaxTemplateDepth));
+    if (def_.objects.size() >= kMaxTemplateObjects)
+      Throw(file(), where,
+            fmt::format("more than {} objects in one file (repeats counted)", kMaxTemplateObjects));
     static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
                                                "position", "rotation", "scale", "components",
                                                "children", "template", "repeat"};
@@ -341,12 +374,16 @@ class Parser {
       if (!v.is_string()) Throw(file(), where + "/" + key, "expected a text, found " + Describe(v));
       return v.get<std::string>();
     };
-    auto vec3 = [&](const char* key) -> Vec3 {
+    auto vec3 = [&](const char* key, const FieldRange& range) -> Vec3 {
       const json& v = j.at(key);
       if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
           !v[2].is_number())
         Throw(file(), where + "/" + key, "expected a list of 3 numbers, found " + Describe(v));
-      return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+      for (size_t i = 0; i < 3; ++i)
+        if (!InRange(v[i].get<double>(), range))
+          Throw(file(), where + "/" + key, RangeMessage(v[i], range));
+      return Vec3(static_cast<float>(v[0].get<double>()), static_cast<float>(v[1].get<double>()),
+                  static_cast<float>(v[2].get<double>()));
     };
 
     if (j.contains("template")) {
@@ -391,14 +428,20 @@ class Parser {
       def_.objects[index].active = j.at("active").get<bool>();
       def_.objects[index].overrideActive = true;
     }
-    def_.objects[index].position = (j.contains("position") ? vec3("position") : Vec3(0)) + offset;
+    def_.objects[index].position =
+        (j.contains("position") ? vec3("position", kPositionRange) : Vec3(0)) + offset;
+    for (int k = 0; k < 3; ++k)
+      if (!InRange(def_.objects[index].position[k], kPositionRange))
+        Throw(file(), where + "/repeat/step",
+              fmt::format("a copy lands out of range ({} to {})", kPositionRange.min,
+                          kPositionRange.max));
     if (j.contains("rotation")) {
-      const Vec3 e = vec3("rotation");
+      const Vec3 e = vec3("rotation", kRotationRange);
       def_.objects[index].rotation = EulerDegrees(e);
       def_.objects[index].overrideRotation = true;
     }
     if (j.contains("scale")) {
-      def_.objects[index].scale = vec3("scale");
+      def_.objects[index].scale = vec3("scale", kScaleRange);
       def_.objects[index].overrideScale = true;
     }
     if (j.contains("components")) {
@@ -411,10 +454,12 @@ class Parser {
       const json& ch = j.at("children");
       if (!ch.is_array())
         Throw(file(), where + "/children", "expected a list, found " + Describe(ch));
+      ++depth_;
       for (size_t i = 0; i < ch.size(); ++i) {
         const std::string cw = where + "/children/" + std::to_string(i);
         ParseChild(ch[i], cw, static_cast<int>(index));
       }
+      --depth_;
     }
     def_.objects[index].subtreeSize = static_cast<uint32_t>(def_.objects.size() - index);
   }
@@ -432,28 +477,41 @@ class Parser {
       }
       if (!r.contains("count")) Throw(file(), where + "/repeat", "missing \"count\"");
       const json& c = r.at("count");
+      // Each count as the text's own integer, so a huge one cannot wrap into range.
+      auto readCount = [&](const json& n, int& out) {
+        if (!n.is_number_integer())
+          Throw(file(), where + "/repeat/count", "expected whole numbers");
+        const auto most = static_cast<int64_t>(kMaxTemplateObjects);
+        if (n.is_number_unsigned() ? n.get<uint64_t>() > kMaxTemplateObjects
+                                   : n.get<int64_t>() < 0 || n.get<int64_t>() > most)
+          Throw(file(), where + "/repeat/count",
+                RangeMessage(n, FieldRange{0, static_cast<double>(most)}));
+        out = static_cast<int>(n.get<int64_t>());
+      };
       if (c.is_number_integer()) {
-        count[0] = c.get<int>();
+        readCount(c, count[0]);
       } else if (c.is_array() && !c.empty() && c.size() <= 3) {
-        for (size_t i = 0; i < c.size(); ++i) {
-          if (!c[i].is_number_integer())
-            Throw(file(), where + "/repeat/count", "expected whole numbers");
-          count[i] = c[i].get<int>();
-        }
+        for (size_t i = 0; i < c.size(); ++i) readCount(c[i], count[i]);
       } else {
         Throw(file(), where + "/repeat/count", "expected a whole number or a list of up to 3");
       }
-      for (int n : count)
-        if (n < 0 || n > 100000) Throw(file(), where + "/repeat/count", "count out of range");
       if (r.contains("step")) {
         const json& s = r.at("step");
         if (!s.is_array() || s.size() != 3)
           Throw(file(), where + "/repeat/step", "expected a list of 3 numbers");
         for (size_t i = 0; i < 3; ++i) {
           if (!s[i].is_number()) Throw(file(), where + "/repeat/step", "expected numbers");
-          step[i] = s[i].get<float>();
+          if (!InRange(s[i].get<double>(), kPositionRange))
+            Throw(file(), where + "/repeat/step", RangeMessage(s[i], kPositionRange));
+          step[i] = static_cast<float>(s[i].get<double>());
         }
       }
+      // Counted before any copy is made: a repeat of 100000 x 100000 is refused, not tried.
+      const int64_t copies = int64_t{count[0]} * count[1] * count[2];
+      if (copies > static_cast<int64_t>(kMaxTemplateObjects - def_.objects.size()))
+        Throw(file(), where + "/repeat/count",
+              fmt::format("{} copies; one file holds at most {} objects (repeats counted)",
+                          copies, kMaxTemplateObjects));
       json copy = j;
       copy.erase("repeat");
       repeatCopies_.push_back(std::make_unique<json>(std::move(copy)));
@@ -510,6 +568,7 @@ class Parser {
   std::string currentFile_;
   std::vector<const json*> components_;
   std::vector<std::unique_ptr<json>> repeatCopies_;
+  int depth_ = 0;  // of the entry being read below the root
 };
 
 const std::string& JsonFieldReader::File() const { return parser_.file(); }
@@ -609,10 +668,51 @@ void JsonFieldReader::TemplateField(const char* name, TemplateRefBase& ref, cons
 
 }  // namespace
 
+namespace {
+
+// The place of the first array or object nested deeper than kMaxJsonDepth, or
+// none. Walked with a stack of its own: everything that reads the tree later
+// (copies of templates, their text) recurses, so it must not be deep.
+std::optional<std::string> TooDeep(const json& root) {
+  struct Step {
+    const json* node;
+    std::string where;
+  };
+  std::vector<Step> stack{{&root, ""}};
+  std::vector<int> depth{1};
+  while (!stack.empty()) {
+    Step step = std::move(stack.back());
+    stack.pop_back();
+    const int d = depth.back();
+    depth.pop_back();
+    if (!step.node->is_structured()) continue;
+    if (d > kMaxJsonDepth) return step.where;
+    if (step.node->is_object()) {
+      for (auto it = step.node->begin(); it != step.node->end(); ++it) {
+        if (!it->is_structured()) continue;
+        stack.push_back({&*it, step.where + "/" + it.key()});
+        depth.push_back(d + 1);
+      }
+    } else {
+      for (size_t i = 0; i < step.node->size(); ++i) {
+        const json& child = (*step.node)[i];
+        if (!child.is_structured()) continue;
+        stack.push_back({&child, step.where + "/" + std::to_string(i)});
+        depth.push_back(d + 1);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<json> ParseJson(std::string_view text, const std::string& file, LoadError& err) {
+  json j;
   try {
-    return json::parse(text.begin(), text.end());
+    j = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
+    // The library's message names the line and the column.
     std::string msg = e.what();
     const size_t colon = msg.find("parse error");
     err = LoadError{file, "",
@@ -623,6 +723,11 @@ std::optional<json> ParseJson(std::string_view text, const std::string& file, Lo
     err = LoadError{file, "", std::string("not valid JSON: ") + e.what()};
     return std::nullopt;
   }
+  if (std::optional<std::string> where = TooDeep(j)) {
+    err = LoadError{file, *where, fmt::format("nested more than {} deep", kMaxJsonDepth)};
+    return std::nullopt;
+  }
+  return j;
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {

@@ -33,6 +33,8 @@ struct TemplateLibrary::Pending {
   size_t objectIndex = 0;
   // kAsset
   const AssetKind* asset = nullptr;
+  // The template (or scene) whose reading left the check behind.
+  const TemplateDef* owner = nullptr;
 };
 
 struct TemplateLibrary::Json {

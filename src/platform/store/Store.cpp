@@ -87,8 +87,11 @@ Inspection InspectOnce(sqlite3* db) {
     return Inspection{IsDamageCode(rc) ? FileState::Damaged : FileState::Unreadable, msg};
   };
 
+  // The full check, not the quick one: only it sees keys out of order, and in a file
+  // like that a save lands beside the old row instead of replacing it, so the next
+  // launch reads the old value back. The file holds a few dozen rows: it is quick too.
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(100)", -1, &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(100)", -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return failure(rc, "it cannot be read");
   std::string verdict = "ok";
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

@@ -18,7 +18,7 @@
 // instead of failing. Changes another copy saves later are not seen until the next
 // Open().
 //
-// A file at that path that is not a SQLite database, fails SQLite's quick check, or is
+// A file at that path that is not a SQLite database, fails SQLite's integrity check, or is
 // a database of some other program is moved aside to progress.db.damaged-<time>[-n]
 // (never deleted), an error line in the log says where it went, and the store starts
 // empty. Use a Store from one thread at a time.

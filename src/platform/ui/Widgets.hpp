@@ -123,7 +123,7 @@ class Canvas : public Component {
   int sortOrder = 0;  // higher draws later (on top) and is hit first
 
   void Fields(FieldVisitor& v) override {
-    v("referenceResolution", referenceResolution);
+    v("referenceResolution", referenceResolution, FieldRange{1, 20000});
     v("matchWidthOrHeight", matchWidthOrHeight);
     v("renderMode", renderMode);
     v("sortOrder", sortOrder);
@@ -225,7 +225,7 @@ class Label : public Widget {
   void Fields(FieldVisitor& v) override {
     Widget::Fields(v);
     v("text", text);
-    v("fontSize", fontSize);
+    v("fontSize", fontSize, FieldRange{1, 1000});
     v("bold", bold);
     v("alignment", alignment);
     v("wrap", wrap);

@@ -22,6 +22,7 @@ class Sample : public Component {
   };
   int number = 0;
   float speed = 0;
+  float share = 0;
   bool flag = false;
   std::string text;
   Vec3 offset{0, 0, 0};
@@ -39,6 +40,7 @@ class Sample : public Component {
   void Fields(FieldVisitor& v) override {
     v("number", number);
     v("speed", speed);
+    v("share", share, FieldRange{0, 1});
     v("flag", flag);
     v("text", text);
     v("offset", offset);
@@ -232,6 +234,27 @@ TEST_F(TemplateTest, LoadErrorsNameTheFileAndThePlace) {
        "/components/0/records/0/id", "expected a text"},
       {"bad repeat", R"({"children": [{"name": "a", "repeat": {"count": "many"}}]})",
        "/children/0/repeat/count", "whole number"},
+      // Every number has a range: its field's own, or one well inside float range.
+      {"beyond float range", R"({"components": [{"type": "Sample", "speed": 1e39}]})",
+       "/components/0/speed", "1e+39 is out of range (-1000000 to 1000000)"},
+      {"a vector beyond float range", R"({"components": [{"type": "Sample", "offset": [0, 1e300, 0]}]})",
+       "/components/0/offset", "1e+300 is out of range"},
+      {"a list of numbers", R"({"components": [{"type": "Sample", "values": [1, -2e7]}]})",
+       "/components/0/values/1", "-20000000.0 is out of range (-1000000 to 1000000)"},
+      {"an integer", R"({"components": [{"type": "Sample", "number": 1000000000}]})",
+       "/components/0/number", "1000000000 is out of range (-1000000 to 1000000)"},
+      {"a field's own range", R"({"components": [{"type": "Sample", "share": 2}]})",
+       "/components/0/share", "2 is out of range (0 to 1)"},
+      {"a pose", R"({"children": [{"name": "a", "rotation": [0, 1e30, 0]}]})",
+       "/children/0/rotation", "1e+30 is out of range (-3600 to 3600)"},
+      {"a huge count that would wrap", R"({"children": [{"name": "a", "repeat": {"count": 4294967297}}]})",
+       "/children/0/repeat/count", "4294967297 is out of range (0 to 20000)"},
+      {"a repeat step beyond float range", R"({"children": [{"name": "a", "repeat": {"count": 2, "step": [1e39, 0, 0]}}]})",
+       "/children/0/repeat/step", "out of range"},
+      {"a repeat too big to build", R"({"children": [{"name": "a", "repeat": {"count": [100000, 100000]}}]})",
+       "/children/0/repeat/count", "out of range (0 to 20000)"},
+      {"a grid too big to build", R"({"children": [{"name": "a", "repeat": {"count": [200, 200]}}]})",
+       "/children/0/repeat/count", "40000 copies; one file holds at most 20000 objects"},
   };
   for (const BadCase& c : cases) {
     TemplateLibrary l;
@@ -335,6 +358,97 @@ TEST_F(TemplateTest, BrokenJsonAndSelfNestingAreErrors) {
   err = loop.Link();
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("contains itself"), std::string::npos);
+}
+
+// Text that would nest objects (or any JSON) deeper than the loader and the
+// scene can walk is refused with a message, not a stack overflow.
+TEST_F(TemplateTest, DeepNestingIsRefusedNotOverflowed) {
+  auto nestedChildren = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
+    text += R"({"name": "leaf"})";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+  };
+  struct Case {
+    std::string json;
+    const char* message;  // empty: loads
+  };
+  const Case cases[] = {
+      {nestedChildren(64), ""},
+      {nestedChildren(65), "children nested more than 64 deep"},
+      {nestedChildren(15000), "nested more than 256 deep"},
+      {R"({"components": [{"type": "Sample", "values": )" + std::string(100000, '[') +
+           std::string(100000, ']') + "}]}",
+       "nested more than 256 deep"},
+  };
+  for (const Case& c : cases) {
+    TemplateLibrary l;
+    std::optional<LoadError> err = l.AddTemplateText("T", c.json, "deep.json");
+    if (!err) err = l.Link();
+    if (!*c.message) {
+      EXPECT_FALSE(err) << err->ToString();
+      continue;
+    }
+    ASSERT_TRUE(err) << c.message;
+    EXPECT_EQ(err->file, "deep.json");
+    EXPECT_NE(err->message.find(c.message), std::string::npos) << err->ToString();
+  }
+}
+
+// Nested templates count too: what one instantiation would build is bounded.
+TEST_F(TemplateTest, NestedTemplatesCountTowardsTheLimits) {
+  auto chain = [](TemplateLibrary& l, int links) {
+    std::string deep = R"({"name": "d")";
+    std::string close = "}";
+    for (int i = 0; i < 40; ++i) {
+      deep += R"(, "children": [{"name": "d")";
+      close += "]}";
+    }
+    EXPECT_FALSE(l.AddTemplateText("T0", deep + close, "t0.json"));
+    for (int i = 1; i <= links; ++i)
+      EXPECT_FALSE(l.AddTemplateText("T" + std::to_string(i),
+                                     R"({"children": [{"template": "T)" + std::to_string(i - 1) +
+                                         R"("}]})",
+                                     "t" + std::to_string(i) + ".json"));
+  };
+  TemplateLibrary shallow;
+  chain(shallow, 10);
+  EXPECT_FALSE(shallow.Link());
+  TemplateLibrary deep;
+  chain(deep, 30);
+  std::optional<LoadError> err = deep.Link();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("holds objects nested 65 deep with the templates it holds"),
+            std::string::npos)
+      << err->ToString();
+
+  // 150 x 150 copies of one object each: small files, too much to build.
+  TemplateLibrary wide;
+  ASSERT_FALSE(wide.AddTemplateText("Row", R"({"children": [{"name": "a", "repeat": {"count": 150}}]})",
+                                    "row.json"));
+  ASSERT_FALSE(wide.AddTemplateText(
+      "Field", R"({"children": [{"template": "Row", "repeat": {"count": 150}}]})", "field.json"));
+  err = wide.Link();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->file, "field.json");
+  EXPECT_NE(err->message.find("makes more than 20000 objects"), std::string::npos)
+      << err->ToString();
+}
+
+// A failed file leaves nothing behind that a later Link() would trip over.
+TEST_F(TemplateTest, AFailedFileLeavesNoChecksBehind) {
+  TemplateLibrary l;
+  EXPECT_TRUE(l.AddTemplateText(
+      "T", R"({"components": [{"type": "Sample", "prefab": "Ghost", "number": "x"}]})", "t.json"));
+  EXPECT_TRUE(l.SetSceneText(R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}, 7]})",
+                             "scene.json"));
+  EXPECT_FALSE(l.Link()) << "the failed files' checks went with them";
+  // A scene read again replaces the old one, and the old one's checks.
+  EXPECT_FALSE(l.SetSceneText(R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}]})",
+                              "scene.json"));
+  EXPECT_FALSE(l.SetSceneText(R"({"objects": [{"name": "B"}]})", "scene.json"));
+  EXPECT_FALSE(l.Link());
 }
 
 TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {

@@ -622,6 +622,17 @@ TEST_F(StoreTest, DamageFoundAtOpenIsMovedAside) {
          b[at] = 'X';
        },
        "Xypeof"},
+      // Two keys of one length traded places: every row reads, but the keys are out of
+      // order, so a save would add a second row beside the one it meant to replace.
+      {"keys out of order",
+       [](std::string& b) {
+         const size_t level = b.find("PlayerLevel"), score = b.find("PlayerScore");
+         ASSERT_NE(level, std::string::npos);
+         ASSERT_NE(score, std::string::npos);
+         b.replace(level, 11, "PlayerScore");
+         b.replace(score, 11, "PlayerLevel");
+       },
+       "not in PRIMARY KEY order"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
