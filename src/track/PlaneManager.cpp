@@ -109,8 +109,13 @@ void PlaneManager::ResetPlane() {
   planePosZ = 0;
   GameObject* anchor = planeAnchor.Get();
   if (!anchor) return;
+  // Standing crops leave the track now: row by row (the rows go inactive,
+  // their crops with them), then any crop outside a row on its own. The
+  // segments themselves stay until the end of the frame.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
-    for (WorldGrass* crop : anchor->child(i)->GetComponentsInChildren<WorldGrass>()) {
+    GameObject* segment = anchor->child(i);
+    for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>()) row->Clear();
+    for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
       if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
     }
   }

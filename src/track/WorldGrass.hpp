@@ -32,9 +32,15 @@ class WorldGrass : public Component {
   void PlayEffect(const std::string& poolKey);
 };
 
+// A row has no per-frame hook: the segment it belongs to (the nearest
+// WorldPlane above it) checks it, rows of every segment in one cheap test.
 class WorldGrassLine : public Component {
  public:
-  void Update() override;
+  void Awake() override;
+  // The player has passed: the crops leave the track with the row, at the end
+  // of this frame.
+  void Clear();
+  bool cleared() const { return cleared_; }
 
  private:
   bool cleared_ = false;
