@@ -69,6 +69,7 @@ struct BenchGame {
     dataDir = tmpl;
     Options o;
     o.mode = RunMode::Headless;
+    o.sound = false;  // as --headless runs
     o.autoplay = true;
     o.races = races;
     o.dataDir = dataDir;
