@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/audio/AudioClip.hpp"
 #include "platform/audio/LoopMixer.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
@@ -133,6 +134,8 @@ bool Audio::Open() {
   AudioState& s = State();
   if (s.open) return true;
   if (s.failed) return false;
+  // The device plays samples: clips that waited for it get theirs now.
+  AudioClips::SynthesizeDeferred();
   // Without a sound card ALSA writes a page of its own errors to stderr;
   // the one line GiveUp logs says the same.
   int opened = -1;

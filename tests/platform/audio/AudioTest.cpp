@@ -152,6 +152,35 @@ TEST(ClipRecipes, RecipeFilesAreBoundedInClipsPartsAndSeconds) {
   AudioClips::Clear();
 }
 
+// A run without sound defers the samples: the clips exist (names check, their
+// length is known) and are made when a device opens, the same as made at once.
+TEST(AudioClipsTest, DeferredClipsGetTheirSamplesWhenTheDeviceOpens) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const char* json = R"({"beep": {"wave": "square", "freqStart": 440, "duration": 0.5},
+                         "boop": {"parts": [{"duration": 0.2}, {"duration": 0.3}]}})";
+  AudioClips::Clear();
+  ASSERT_EQ(AudioClips::LoadText(json, "now"), std::nullopt);
+  const std::vector<float> madeAtOnce = AudioClips::Find("boop")->samples;
+  ASSERT_FALSE(madeAtOnce.empty());
+
+  AudioClips::Clear();
+  AudioClips::DeferSynthesis(true);
+  ASSERT_EQ(AudioClips::LoadText(json, "later"), std::nullopt);
+  AudioClips::DeferSynthesis(false);
+  const ClipData* boop = AudioClips::Find("boop");
+  ASSERT_NE(boop, nullptr);
+  EXPECT_TRUE(boop->samples.empty());
+  EXPECT_NEAR(boop->duration(), 0.5f, 1e-5f);
+  EXPECT_NEAR(AudioClips::Find("beep")->duration(), 0.5f, 1e-5f);
+  ASSERT_TRUE(Audio::Open());
+  EXPECT_EQ(boop->samples, madeAtOnce);
+  EXPECT_FALSE(AudioClips::Find("beep")->samples.empty());
+  EXPECT_NEAR(boop->duration(), static_cast<float>(madeAtOnce.size()) / ClipData::kSampleRate,
+              1e-6f);
+  Audio::Close();
+  AudioClips::Clear();
+}
+
 class AudioDevice : public ::testing::Test {
  protected:
   void SetUp() override {
