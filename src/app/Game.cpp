@@ -142,6 +142,7 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
 
   // The sound device opens now, behind the loading cover, not at the first
   // sound of a race (opening it can take a tenth of a second).
+  Audio::AllowDevice(options.sound);
   if (options.sound) Audio::Open();
   game->scene_ = std::make_unique<Scene>();
   game->scene_->ApplySettings(lib.sceneSettings());

@@ -30,6 +30,7 @@ struct DeviceSound {
 struct AudioState {
   bool open = false;
   bool failed = false;  // tried and gave up: stay silent until Close()
+  bool allowed = true;  // AllowDevice
   bool ownsSubsystem = false;
   int frequency = 0, channels = 0;
   uint16_t format = 0;
@@ -133,7 +134,7 @@ void Audio::PreferSilentDevice() { setenv("SDL_AUDIODRIVER", "dummy", /*overwrit
 bool Audio::Open() {
   AudioState& s = State();
   if (s.open) return true;
-  if (s.failed) return false;
+  if (s.failed || !s.allowed) return false;
   // The device plays samples: clips that waited for it get theirs now.
   AudioClips::SynthesizeDeferred();
   // Without a sound card ALSA writes a page of its own errors to stderr;
@@ -184,6 +185,8 @@ void Audio::Close() {
   s.failed = false;
   s.ownsSubsystem = false;
 }
+
+void Audio::AllowDevice(bool allowed) { State().allowed = allowed; }
 
 bool Audio::isOpen() { return State().open; }
 

@@ -181,6 +181,27 @@ TEST(AudioClipsTest, DeferredClipsGetTheirSamplesWhenTheDeviceOpens) {
   AudioClips::Clear();
 }
 
+// A run with nothing to hear asks for no device, not even at its first sound,
+// and still logs the sounds it would have played.
+TEST(AudioClipsTest, ADisallowedDeviceStaysClosedAndSoundsAreStillLogged) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioClips::Clear();
+  ASSERT_EQ(AudioClips::LoadText(R"({"beep": {"duration": 0.1}})", "test"), std::nullopt);
+  Log::ClearCapture();
+  Audio::ClearPlayLog();
+  Audio::AllowDevice(false);
+  EXPECT_FALSE(Audio::Open());
+  Audio::Play(*AudioClips::Find("beep"), 1);
+  Audio::StopLoop(Audio::StartLoop(*AudioClips::Find("beep"), 1));
+  EXPECT_FALSE(Audio::isOpen());
+  EXPECT_EQ(Audio::PlayCount("beep"), 1u);
+  EXPECT_TRUE(Log::Captured().empty()) << "not a failure: nothing to report";
+  Audio::AllowDevice(true);
+  EXPECT_TRUE(Audio::Open());
+  Audio::Close();
+  AudioClips::Clear();
+}
+
 class AudioDevice : public ::testing::Test {
  protected:
   void SetUp() override {
