@@ -85,6 +85,19 @@ class Scene {
   GameObject* Instantiate(const TemplateDef& def, GameObject* parent = nullptr);
   GameObject* Instantiate(const TemplateDef& def, const Vec3& position, const Quat& rotation,
                           GameObject* parent = nullptr);
+  // Builds a tree from a template ahead of time, outside the scene: no hook
+  // runs, nothing joins physics, the scene does not list or count it. Building
+  // is about half of what a big template (a 1,500-crop segment) costs, so it
+  // can happen on a quiet frame; InstantiatePrepared later puts the tree in
+  // place and wakes it exactly as Instantiate would have. The handle reads
+  // empty once the tree is used or discarded.
+  Ref<GameObject> Prepare(const TemplateDef& def);
+  // Puts a prepared tree in the scene at this world pose (as Instantiate with a
+  // position and rotation); null when the handle is empty.
+  GameObject* InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
+                                  const Quat& rotation, GameObject* parent = nullptr);
+  // Throws a prepared tree away unused.
+  void DiscardPrepared(const Ref<GameObject>& prepared);
   // Loads every root of a scene definition (the launch scene).
   void Load(const TemplateDef& sceneDef);
 
@@ -167,6 +180,7 @@ class Scene {
   SceneSettings settings_;
   Clock clock_;
   std::unique_ptr<GameObject> root_;
+  std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;
