@@ -140,7 +140,8 @@ void PlaneManager::ResetPlane() {
   // segments themselves stay until the end of the frame.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
     GameObject* segment = anchor->child(i);
-    for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>()) row->Clear();
+    for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
+      row->Clear(/*destroy=*/false);
     for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
       if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
     }
@@ -148,7 +149,7 @@ void PlaneManager::ResetPlane() {
   while (anchor->childCount() > 0) {
     GameObject* segment = anchor->child(anchor->childCount() - 1);
     segment->SetParent(nullptr, true);
-    scene().Destroy(segment);
+    scene().DestroyAndFreeLater(segment);
   }
   // The destroyed segments would otherwise linger in the list as empty handles.
   worldPlanes.clear();

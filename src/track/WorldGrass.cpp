@@ -85,7 +85,7 @@ void WorldGrassLine::Awake() {
   }
 }
 
-void WorldGrassLine::Clear() {
+void WorldGrassLine::Clear(bool destroy) {
   if (cleared_) return;
   cleared_ = true;
   // The crops go inactive with their row (their colliders leave the world now)
@@ -96,7 +96,7 @@ void WorldGrassLine::Clear() {
       PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
   }
   gameObject()->SetActive(false);
-  scene().Destroy(gameObject());
+  if (destroy) scene().Destroy(gameObject());
 }
 
 void GrassEffectDestorySelf::OnEnable() {

@@ -37,9 +37,10 @@ class WorldGrass : public Component {
 class WorldGrassLine : public Component {
  public:
   void Awake() override;
-  // The player has passed: the crops leave the track with the row, at the end
-  // of this frame.
-  void Clear();
+  // The player has passed: the crops leave the track with the row, now
+  // (inactive) and for good at the end of this frame. With destroy false the
+  // row only goes inactive: the track reset destroys it with its segment.
+  void Clear(bool destroy = true);
   bool cleared() const { return cleared_; }
 
  private:

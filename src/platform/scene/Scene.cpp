@@ -11,6 +11,9 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
+// Objects of trees destroyed with DestroyAndFreeLater freed per frame: a
+// track of ten segments is gone in well under a second.
+constexpr size_t kFreePerFrame = 512;
 
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
@@ -88,6 +91,7 @@ Scene::~Scene() {
   // the routines, then the systems.
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
   while (!prepared_->children_.empty()) DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
+  FreeSome(SIZE_MAX);
   routines_.reset();
   systems_.clear();
   systemCache_.clear();
@@ -287,6 +291,26 @@ void Scene::Destroy(GameObject* object, float delay) {
   pendingDestroy_.push_back(Ref<GameObject>(object));
 }
 
+void Scene::DestroyAndFreeLater(GameObject* object) {
+  if (!object || object->dead_) return;
+  object->freeLater_ = true;
+  Destroy(object);
+}
+
+void Scene::FreeSome(size_t budget) {
+  while (budget > 0 && !graveyard_.empty()) {
+    std::unique_ptr<GameObject> g = std::move(graveyard_.back());
+    graveyard_.pop_back();
+    for (auto& child : g->children_) {
+      child->parent_ = nullptr;
+      graveyard_.push_back(std::move(child));
+    }
+    g->children_.clear();
+    g.reset();
+    --budget;
+  }
+}
+
 void Scene::Destroy(Component* component) {
   if (!component || component->destroyed_) return;
   pendingComponentDestroy_.push_back(Ref<Component>(component));
@@ -335,6 +359,13 @@ void Scene::DestroyImmediate(GameObject* object) {
     if (it != siblings.end()) {
       std::unique_ptr<GameObject> doomed = std::move(*it);
       siblings.erase(it);
+      if (object->freeLater_) {
+        for (GameObject* g : subtree) {
+          g->ReleaseHandle();
+          for (auto& c : g->components_) c->ReleaseHandle();
+        }
+        graveyard_.push_back(std::move(doomed));
+      }
       doomed.reset();
     }
   }
@@ -523,6 +554,7 @@ void Scene::Frame(double realDelta) {
   }
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
+  FreeSome(kFreePerFrame);
 }
 
 void Scene::NotifyApplicationPause(bool paused) {

@@ -104,6 +104,11 @@ class Scene {
   // Destroys at the end of this frame, or after `delay` seconds of game time.
   void Destroy(GameObject* object, float delay = 0);
   void Destroy(Component* component);
+  // As Destroy (at the end of this frame, every hook as usual, handles empty
+  // from then on), but the memory of the tree goes back over the following
+  // frames, a few hundred objects a frame: freeing a whole track of segments
+  // at once is milliseconds of work in one frame.
+  void DestroyAndFreeLater(GameObject* object);
   // Now. Not from inside a hook loop of the same objects; used for teardown.
   void DestroyImmediate(GameObject* object);
 
@@ -171,6 +176,8 @@ class Scene {
   void RunHooks(HookIndex which);
   void CompactHooks();
   void FinishDestroy(GameObject* object);
+  // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
+  void FreeSome(size_t budget);
   void DestroyComponentNow(Component* c);
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
@@ -181,6 +188,7 @@ class Scene {
   Clock clock_;
   std::unique_ptr<GameObject> root_;
   std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
+  std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;
