@@ -3,14 +3,22 @@
 // with its crops included), memory over many races in one process, and the
 // frame of a knock-out.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
@@ -40,27 +48,32 @@ double ProcStatusMb(const char* key) {
   return 0;
 }
 
+// Every frame of a run, launch excluded: the bot's input, the game's frame and
+// the race bookkeeping after it, as a player's frame would hold them.
 struct RaceRun {
   double realSeconds = 0;
   double gameSeconds = 0;
-  double slowestFrameMs = 0;      // of the frames of a running race
-  double slowestAnyFrameMs = 0;   // the reset behind the loading cover included
+  std::vector<double> frameMs;      // whole frames, in order
+  std::vector<double> raceLoopUs;   // the game's own frame, while a race runs
+  double slowestRacingMs = 0;       // of the frames of a running race
+  std::vector<double> restartMs;    // the frames that hold a restart tap (GameReset)
   int races = 0;
 };
 
 // A game booted headless with the bot, on a data directory of its own.
 struct BenchGame {
-  explicit BenchGame(int races) {
+  explicit BenchGame(int races, const std::string& assets = SWATHE_BENCH_ASSETS) {
     Log::SetStdout(false);
     std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     dataDir = tmpl;
     Options o;
     o.mode = RunMode::Headless;
+    o.sound = false;  // as --headless runs
     o.autoplay = true;
     o.races = races;
     o.dataDir = dataDir;
-    o.assetsDir = SWATHE_BENCH_ASSETS;
+    o.assetsDir = assets;
     std::string error;
     session = RaceSession::Create(o, error);
     game = session ? Game::Boot(o, error) : nullptr;
@@ -79,25 +92,86 @@ struct BenchGame {
   std::unique_ptr<Game> game;
 };
 
-// Plays `races` bot races in one booted game.
-RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
-  BenchGame bench(races);
+// A copy of the game's assets with four times the crops in every row (the
+// rows keep their width: the crops stand four times as close), made once.
+const std::string& DenseAssets() {
+  static const std::string dir = [] {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::temp_directory_path() / ("swathe-bench-dense-" + std::to_string(getpid()));
+    fs::remove_all(out);
+    fs::copy(SWATHE_BENCH_ASSETS, out, fs::copy_options::recursive);
+    int rows = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out / "templates")) {
+      if (e.path().extension() != ".json") continue;
+      std::ifstream in(e.path());
+      nlohmann::ordered_json j = nlohmann::ordered_json::parse(in);
+      bool changed = false;
+      // A crop row's children: {"template": "Crop...", "repeat": {"count": n, "step": [dx, 0, 0]}}.
+      std::function<void(nlohmann::ordered_json&)> walk = [&](nlohmann::ordered_json& o) {
+        if (o.is_object()) {
+          if (o.contains("template") && o["template"].is_string() &&
+              o["template"].get<std::string>().rfind("Crop", 0) == 0 && o.contains("repeat") &&
+              o["repeat"]["count"].is_number_integer()) {
+            nlohmann::ordered_json& r = o["repeat"];
+            r["count"] = r["count"].get<int>() * 4;
+            for (auto& v : r["step"]) v = v.get<double>() / 4;
+            changed = true;
+            ++rows;
+          }
+          for (auto& [k, v] : o.items()) walk(v);
+        } else if (o.is_array()) {
+          for (auto& v : o) walk(v);
+        }
+      };
+      walk(j);
+      if (changed) std::ofstream(e.path()) << j.dump(2);
+    }
+    if (rows == 0) {
+      std::fprintf(stderr, "race bench: no crop rows found to make dense\n");
+      std::abort();
+    }
+    return out.string();
+  }();
+  return dir;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Plays `races` bot races in one booted game and times every frame.
+RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
+                  const std::string& assets = SWATHE_BENCH_ASSETS) {
+  BenchGame bench(races, assets);
   RaceSession* session = bench.session.get();
   Game* game = bench.game.get();
   RaceRun run;
+  run.frameMs.reserve(static_cast<size_t>(races) * 2400);
   const auto start = Clock::now();
   int seen = 0;
   for (int64_t frame = 0; frame < 60LL * 600 * races; ++frame) {
+    const E_GameState before =
+        GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
+    const auto t0 = Clock::now();
     session->BeforeFrame(*game, frame);
     if (session->finished()) break;
-    const bool racing =
-        GameManager::Instance && GameManager::Instance->mGameState == E_GameState::RunGame;
-    const auto t0 = Clock::now();
+    const auto t1 = Clock::now();
     game->Frame(1.0 / 60);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    if (racing) run.slowestFrameMs = std::max(run.slowestFrameMs, ms);
-    run.slowestAnyFrameMs = std::max(run.slowestAnyFrameMs, ms);
+    const auto t2 = Clock::now();
     session->AfterFrame(*game, frame);
+    const auto t3 = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t3 - t0).count();
+    run.frameMs.push_back(ms);
+    const E_GameState after =
+        GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
+    if (before == E_GameState::RunGame && after == E_GameState::RunGame) {
+      run.raceLoopUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+      run.slowestRacingMs = std::max(run.slowestRacingMs, ms);
+    }
+    if (before == E_GameState::OverGame && after == E_GameState::ReadyGame)
+      run.restartMs.push_back(ms);
     if (rssAfterRace && session->racesEnded() > seen) {
       seen = session->racesEnded();
       rssAfterRace->push_back(ProcStatusMb("VmRSS:"));
@@ -109,20 +183,80 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr) {
   return run;
 }
 
-void BM_BotRace(benchmark::State& state) {
-  double speedup = 0, slowest = 0, slowestAny = 0;
-  for (auto _ : state) {
-    // Two races: the second one starts with the restart's reset, as players see it.
-    const RaceRun r = PlayRaces(2);
-    speedup = r.gameSeconds / std::max(r.realSeconds, 1e-9);
-    slowest = r.slowestFrameMs;
-    slowestAny = r.slowestAnyFrameMs;
-  }
-  state.counters["speedup"] = speedup;
+// Whole headless runs of four races (three restarts), every frame timed.
+void WholeRun(benchmark::State& state, const std::string& assets) {
+  RaceRun r;
+  for (auto _ : state) r = PlayRaces(4, nullptr, assets);
+  const double median = Median(r.frameMs);
+  const double slowest = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
+  state.counters["speedup"] = r.gameSeconds / std::max(r.realSeconds, 1e-9);
   state.counters["slowest_frame_ms"] = slowest;
-  state.counters["slowest_any_frame_ms"] = slowestAny;
+  state.counters["slowest_racing_frame_ms"] = r.slowestRacingMs;
+  state.counters["median_frame_ms"] = median;
+  state.counters["slowest_to_median"] = slowest / std::max(median, 1e-9);
+  state.counters["race_loop_us"] = Median(r.raceLoopUs);
+  state.counters["restart_ms"] =
+      r.restartMs.empty() ? 0 : *std::max_element(r.restartMs.begin(), r.restartMs.end());
+  state.counters["races"] = r.races;
 }
-BENCHMARK(BM_BotRace)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_WholeRun(benchmark::State& state) { WholeRun(state, SWATHE_BENCH_ASSETS); }
+BENCHMARK(BM_WholeRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_WholeRunDense(benchmark::State& state) { WholeRun(state, DenseAssets()); }
+BENCHMARK(BM_WholeRunDense)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// How the steady frame and the restart grow with four times the crops: two
+// races of each, side by side in one repetition so the load they meet is alike.
+void BM_DensityScaling(benchmark::State& state) {
+  double frameRatio = 0, restartRatio = 0;
+  for (auto _ : state) {
+    const RaceRun plain = PlayRaces(2);
+    const RaceRun dense = PlayRaces(2, nullptr, DenseAssets());
+    frameRatio = Median(dense.raceLoopUs) / std::max(Median(plain.raceLoopUs), 1e-9);
+    const double rp = plain.restartMs.empty() ? 0 : plain.restartMs.back();
+    const double rd = dense.restartMs.empty() ? 0 : dense.restartMs.back();
+    restartRatio = rd / std::max(rp, 1e-9);
+  }
+  state.counters["steady_frame_ratio"] = frameRatio;
+  state.counters["restart_ratio"] = restartRatio;
+}
+BENCHMARK(BM_DensityScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A whole launch of the program, headless, for one frame: wall time and the
+// CPU time the process used.
+void BM_HeadlessLaunch(benchmark::State& state) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "swathe-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    std::vector<std::string> args = {SWATHE_BENCH_EXE, "--headless", "--frames", "1", "--data-dir",
+                                     tmpl, "--assets", SWATHE_BENCH_ASSETS};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) std::abort();
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "race bench: the headless launch failed\n");
+      std::abort();
+    }
+    wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+          (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+  state.counters["wall_ms"] = wall;
+  state.counters["cpu_ms"] = cpu;
+}
+BENCHMARK(BM_HeadlessLaunch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_FiftyRaces(benchmark::State& state) {
   double peak = 0, growth = 0;
@@ -216,12 +350,27 @@ void BM_KnockOutFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_KnockOutFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-SWATHE_GOAL("headless bot race speed-up over real time", "BM_BotRace", "x", 300, "speedup", true);
-SWATHE_GOAL("slowest frame of a headless race", "BM_BotRace", "ms", 3, "slowest_frame_ms");
+SWATHE_GOAL("headless bot race speed-up over real time", "BM_WholeRun", "x", 300, "speedup", true);
+SWATHE_GOAL("slowest frame of a running race", "BM_WholeRun", "ms", 3, "slowest_racing_frame_ms");
+SWATHE_GOAL("slowest frame of a whole run of four races", "BM_WholeRun", "ms", 2,
+            "slowest_frame_ms");
+SWATHE_FIGURE("median frame of a whole run", "BM_WholeRun", "ms", 0, "median_frame_ms");
+SWATHE_FIGURE("slowest frame over the median frame", "BM_WholeRun", "x", 0, "slowest_to_median");
+SWATHE_FIGURE("restart tap frame", "BM_WholeRun", "ms", 0, "restart_ms");
+SWATHE_GOAL("steady race frame, game loop", "BM_WholeRun", "us", 25, "race_loop_us");
+SWATHE_GOAL("slowest frame of a whole run at 4x crops", "BM_WholeRunDense", "ms", 4,
+            "slowest_frame_ms");
+SWATHE_FIGURE("slowest frame over the median frame at 4x crops", "BM_WholeRunDense", "x", 0,
+              "slowest_to_median");
+SWATHE_FIGURE("restart tap frame at 4x crops", "BM_WholeRunDense", "ms", 0, "restart_ms");
+SWATHE_GOAL("steady frame at 4x crops over 1x", "BM_DensityScaling", "x", 4,
+            "steady_frame_ratio");
+// Linear in crops: four times the crops, at most about four times the restart.
+SWATHE_GOAL("restart at 4x crops over 1x", "BM_DensityScaling", "x", 4.5, "restart_ratio");
+SWATHE_GOAL("one-frame headless launch, wall", "BM_HeadlessLaunch", "ms", 80, "wall_ms");
+SWATHE_GOAL("one-frame headless launch, CPU", "BM_HeadlessLaunch", "ms", 60, "cpu_ms");
 SWATHE_GOAL("knock-out frame: hurt burst, replacement and slow motion", "BM_KnockOutFrame", "ms",
             1);
-SWATHE_FIGURE("slowest frame including the restart behind the loading cover", "BM_BotRace", "ms", 0,
-              "slowest_any_frame_ms");
 SWATHE_FIGURE("make an ordinary and the finish segment", "BM_AppendTwoSegments", "ms");
 SWATHE_GOAL("peak memory over 50 races", "BM_FiftyRaces", "MB", 200, "peak_mb");
 SWATHE_GOAL("memory growth per race after the first", "BM_FiftyRaces", "MB", 1,

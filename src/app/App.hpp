@@ -32,6 +32,13 @@ struct Options {
   std::filesystem::path report;      // --report FILE
   int width = 1280;
   int height = 720;
+  // Whether the sound device opens. A headless run has nothing to hear and
+  // would only wait for the device to close; a tool that listens to the
+  // mixer headless sets it.
+  bool sound = true;
+  // --msaa N: samples per pixel of the window (0: none). Software GL pays
+  // for every sample, so it is off unless asked for.
+  int msaa = 0;
 
   // Frames to run: --frames N, or --seconds S at 60 frames per second, or
   // `otherwise` when neither was given.

@@ -55,24 +55,10 @@ void Bot::RefreshSegments() {
     SegmentInfo info;
     info.plane = ref;
     info.z = plane->transform().position().z;
-    for (BoxCollider* box : plane->gameObject()->GetComponentsInChildren<BoxCollider>()) {
-      GameObject* g = box->gameObject();
-      const bool deadly = g->CompareTag("Fence") || g->GetComponent<WorldBridge>() != nullptr;
-      if (!deadly) continue;
-      // World bounds of the box from its eight corners.
-      const Vec3 h = box->size() * 0.5f;
-      Box b{Vec3(1e9f), Vec3(-1e9f)};
-      for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = box->center() + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y,
-                                                 i & 4 ? h.z : -h.z);
-        const Vec3 w = g->transform().TransformPoint(corner);
-        b.min = glm::min(b.min, w);
-        b.max = glm::max(b.max, w);
-      }
-      info.hazards.push_back(b);
-    }
-    for (WorldGrassLine* row : plane->gameObject()->GetComponentsInChildren<WorldGrassLine>())
-      info.rows.push_back(Ref<WorldGrassLine>(row));
+    // The segment hands over its hazards and rows: no walk over its crops.
+    info.hazards = plane->HazardBounds();
+    for (const Ref<WorldGrassLine>& row : plane->rows())
+      if (row) info.rows.push_back(row);
     std::sort(info.rows.begin(), info.rows.end(),
               [](const Ref<WorldGrassLine>& a, const Ref<WorldGrassLine>& b) {
                 return a->transform().position().z < b->transform().position().z;

@@ -8,6 +8,7 @@
 
 #include "platform/base/Math.hpp"
 #include "platform/scene/Handle.hpp"
+#include "track/WorldPlane.hpp"
 
 namespace swathe {
 
@@ -22,9 +23,7 @@ class Bot {
   float targetX() const { return targetX_; }
 
  private:
-  struct Box {
-    Vec3 min, max;
-  };
+  using Box = WorldBounds;
   // What the bot knows of one segment, read once when the segment appears:
   // segments do not move once placed, and their rows only ever go away.
   struct SegmentInfo {

@@ -35,6 +35,7 @@ constexpr int64_t kMaxFrames = 60'000'000;         // about eleven and a half da
 constexpr double kMaxSeconds = kMaxFrames / 60.0;  // the same span in seconds
 constexpr double kMinSeconds = 0.001;              // a part of a frame still runs one frame
 constexpr int64_t kMaxRaces = 100000;
+constexpr int64_t kMaxMsaa = 16;
 
 }  // namespace
 
@@ -57,6 +58,7 @@ std::string UsageText() {
          "  --record FILE         write the seed and every frame's input to FILE\n"
          "  --replay FILE         play a recorded (or hand-written) input file back\n"
          "  --report FILE         write one JSON line per race end to FILE\n"
+         "  --msaa N              window multisampling: 0 (off, the default) or 2, 4, 8, 16\n"
          "  --help                print this text\n"
          "  --version             print the version\n"
          "\n"
@@ -148,6 +150,14 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       (arg == "--record" ? o.record : arg == "--replay" ? o.replay : o.report) = std::string(v);
+    } else if (arg == "--msaa") {
+      if (!value(v)) return false;
+      int64_t samples = 0;
+      if (!ParseInt(v, 0, kMaxMsaa, samples) || (samples & (samples - 1)) != 0) {
+        error = fmt::format("--msaa needs 0 (off) or 2, 4, 8 or 16 samples, not \"{}\"", v);
+        return false;
+      }
+      o.msaa = static_cast<int>(samples);
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       if (v.empty()) {
@@ -165,8 +175,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       error = "--screenshot and --headless cannot be combined";
       return false;
     }
-    if (!o.screenshot.empty()) o.mode = RunMode::Screenshot;
-    else if (headless) o.mode = RunMode::Headless;
+    if (!o.screenshot.empty()) {
+      o.mode = RunMode::Screenshot;
+    } else if (headless) {
+      o.mode = RunMode::Headless;
+      o.sound = false;
+    }
   }
   if (o.autoplay && !o.replay.empty()) {
     error = "--autoplay and --replay cannot be combined (a replay holds the bot's input)";

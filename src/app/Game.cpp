@@ -12,6 +12,7 @@
 #include "platform/store/DataDirLock.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/audio/AudioClip.hpp"
 #include "platform/services/Clock.hpp"
 #include "platform/services/EventLog.hpp"
 #include "platform/services/ServiceConfig.hpp"
@@ -124,6 +125,8 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
     error = "no assets folder at " + assets.string();
     return nullptr;
   }
+  // Without sound the clips are never heard: their samples are not made.
+  AudioClips::DeferSynthesis(!options.sound);
   if (auto bad = LoadAssetData(assets)) {
     error = *bad;
     return nullptr;
@@ -139,7 +142,8 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
 
   // The sound device opens now, behind the loading cover, not at the first
   // sound of a race (opening it can take a tenth of a second).
-  Audio::Open();
+  Audio::AllowDevice(options.sound);
+  if (options.sound) Audio::Open();
   game->scene_ = std::make_unique<Scene>();
   game->scene_->ApplySettings(lib.sceneSettings());
   AddEngineSystems(*game->scene_);

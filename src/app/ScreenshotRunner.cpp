@@ -70,6 +70,7 @@ int RunScreenshot(const Options& options) {
   co.height = options.height;
   co.visible = false;
   co.resizable = false;
+  co.samples = options.msaa;
   std::unique_ptr<RenderContext> ctx;
   {
     QuietStderr quiet;

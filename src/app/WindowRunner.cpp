@@ -86,6 +86,7 @@ int RunWindowed(const Options& options) {
   ContextOptions co;
   co.width = options.width;
   co.height = options.height;
+  co.samples = options.msaa;
   std::unique_ptr<RenderContext> ctx;
   {
     QuietStderr quiet;

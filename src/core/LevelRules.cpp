@@ -73,8 +73,9 @@ RaceEndResult LevelRules::EndRace(bool won, int raceScore, DataManager* data) {
     }
   }
   batch.Commit();
-  // progress.db alone (a backup, a sync tool) is current to the last race.
-  Store::Main().Checkpoint();
+  // progress.db alone (a backup, a sync tool) is current to the last race. The
+  // copy flushes the disk, so it runs beside the game instead of in this frame.
+  Store::Main().CheckpointInBackground();
   return r;
 }
 

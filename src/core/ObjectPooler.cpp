@@ -111,13 +111,17 @@ GameObject* ObjectPooler::GetPooledGameObject(const std::string& poolKey, const 
 void ObjectPooler::DestroyGameObject(GameObject* go) {
   if (!go) return;
   go->SetActive(false);
+  // Only pool objects come back out. Anything else handed in (the crops of
+  // every segment) would pile up under this node race after race, so it goes
+  // away at the end of the frame, where it is: parking it here first only to
+  // take it out of this node's long child list again cost more than the rest.
+  if (!IsPooled(go)) {
+    scene().Destroy(go);
+    return;
+  }
   go->SetParent(gameObject(), true);
   go->transform().SetPosition(Vec3(0));
   go->transform().SetRotation(Quat(1, 0, 0, 0));
-  // Only pool objects come back out. Anything else handed in (the crops of
-  // every segment) would pile up under this node race after race, so it goes
-  // away at the end of the frame.
-  if (!IsPooled(go)) scene().Destroy(go);
 }
 
 void ObjectPooler::DestroyGameObjectByPoolName(const std::string& poolKey) {

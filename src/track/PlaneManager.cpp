@@ -31,25 +31,48 @@ void PlaneManager::Awake() { Instance = this; }
 
 void PlaneManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
+  for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.tree);
+  prepared_.clear();
 }
 
-namespace {
 // A segment is made where SetPlaneData will put it (under the anchor, at its
 // height on the slope), so its thousands of colliders are born in place
 // instead of being moved there one by one.
-WorldPlane* MakeSegment(Scene& scene, const TemplateOf<WorldPlane>& t, GameObject* anchor,
-                        float posZ) {
+WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float posZ) {
   if (!t.def()) return nullptr;
+  GameObject* anchor = planeAnchor.Get();
   const Vec3 local(0, posZ / 60.0f * -10.0f, posZ);
   const Vec3 world = anchor ? anchor->transform().TransformPoint(local) : local;
   const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
-  GameObject* g = scene.Instantiate(*t.def(), world, rotation, anchor);
+  GameObject* g = nullptr;
+  for (PreparedSegment& p : prepared_) {
+    if (p.def != t.def() || !p.tree) continue;
+    g = scene().InstantiatePrepared(p.tree, world, rotation, anchor);
+    p.tree = nullptr;
+    break;
+  }
+  if (!g) g = scene().Instantiate(*t.def(), world, rotation, anchor);
   return g->GetComponent<WorldPlane>();
 }
-}  // namespace
+
+void PlaneManager::PrepareOne() {
+  if (prepared_.empty()) {
+    for (const auto& t : planeItem) {
+      bool seen = false;
+      for (const PreparedSegment& p : prepared_) seen |= p.def == t.def();
+      if (t.def() && !seen) prepared_.push_back({t.def(), {}});
+    }
+    if (planeFinishPrefab.def()) prepared_.push_back({planeFinishPrefab.def(), {}});
+  }
+  for (PreparedSegment& p : prepared_) {
+    if (p.tree) continue;
+    p.tree = scene().Prepare(*p.def);
+    return;  // one a frame: each is a whole segment
+  }
+}
 
 WorldPlane* PlaneManager::CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount) {
-  WorldPlane* plane = MakeSegment(scene(), t, planeAnchor.Get(), planePosZ);
+  WorldPlane* plane = MakeSegment(t, planePosZ);
   if (!plane) return nullptr;
   plane->gameObject()->SetParent(planeAnchor.Get(), true);
   plane->isRandWidth = false;
@@ -82,7 +105,10 @@ void PlaneManager::Update() {
     CreateFinish();
     return;
   }
-  if (!(planePosZ - player->transform().position().z < 60)) return;
+  if (!(planePosZ - player->transform().position().z < 60)) {
+    PrepareOne();
+    return;
+  }
   planeLength = 60;
   ++num;
   random = num <= 4 ? Random::Range(0, 2) : Random::Range(0, 3);
@@ -93,7 +119,7 @@ void PlaneManager::Update() {
 
 void PlaneManager::CreateFinish() {
   planeLength = 60;
-  WorldPlane* finish = MakeSegment(scene(), planeFinishPrefab, planeAnchor.Get(), planePosZ);
+  WorldPlane* finish = MakeSegment(planeFinishPrefab, planePosZ);
   if (!finish) return;
   finish->isLevelFinish = true;
   finish->gameObject()->SetParent(planeAnchor.Get(), true);
@@ -109,15 +135,21 @@ void PlaneManager::ResetPlane() {
   planePosZ = 0;
   GameObject* anchor = planeAnchor.Get();
   if (!anchor) return;
+  // Standing crops leave the track now: row by row (the rows go inactive,
+  // their crops with them), then any crop outside a row on its own. The
+  // segments themselves stay until the end of the frame.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
-    for (WorldGrass* crop : anchor->child(i)->GetComponentsInChildren<WorldGrass>()) {
+    GameObject* segment = anchor->child(i);
+    for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
+      row->Clear(/*destroy=*/false);
+    for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
       if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
     }
   }
   while (anchor->childCount() > 0) {
     GameObject* segment = anchor->child(anchor->childCount() - 1);
     segment->SetParent(nullptr, true);
-    scene().Destroy(segment);
+    scene().DestroyAndFreeLater(segment);
   }
   // The destroyed segments would otherwise linger in the list as empty handles.
   worldPlanes.clear();

@@ -42,7 +42,17 @@ class PlaneManager : public Component {
  private:
   WorldPlane* CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount);
   void CreateFinish();
+  // Makes a segment from its template, from the tree built ahead when there is one.
+  WorldPlane* MakeSegment(const TemplateOf<WorldPlane>& t, float posZ);
+  // Builds one template's tree ahead (the one whose tree was used last), so
+  // the frame that appends a segment only has to wake it.
+  void PrepareOne();
   bool finishDue_ = false;
+  struct PreparedSegment {
+    const TemplateDef* def;
+    Ref<GameObject> tree;
+  };
+  std::vector<PreparedSegment> prepared_;
 };
 
 }  // namespace swathe

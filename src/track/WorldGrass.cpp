@@ -1,6 +1,7 @@
 #include "track/WorldGrass.hpp"
 
 #include "core/GameManager.hpp"
+#include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/physics/Collider.hpp"
@@ -8,6 +9,7 @@
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "track/WorldPlane.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -74,20 +76,27 @@ void WorldGrass::PlayEffect(const std::string& poolKey) {
   effect->Play();
 }
 
-void WorldGrassLine::Update() {
-  // Once cleared, the crops are gone and the row only waits for its end.
-  if (cleared_) return;
-  GameManager* gm = GameManager::Instance;
-  if (!gm) return;
-  PlayerController* player = gm->mPlayer.Get();
-  if (!player) return;
-  if (player->transform().position().z - transform().position().z > 6) {
-    for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
-      if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+void WorldGrassLine::Awake() {
+  for (GameObject* g = gameObject()->parent(); g; g = g->parent()) {
+    if (WorldPlane* plane = g->GetComponent<WorldPlane>()) {
+      plane->AddRow(*this);
+      return;
     }
-    cleared_ = true;
-    scene().Destroy(gameObject(), 0.1f);
   }
+}
+
+void WorldGrassLine::Clear(bool destroy) {
+  if (cleared_) return;
+  cleared_ = true;
+  // The crops go inactive with their row (their colliders leave the world now)
+  // and are destroyed with it; crops taken by a pool would go back to it.
+  for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
+    if (ObjectPooler::instance && ObjectPooler::instance->IsPooled(crop->gameObject()) &&
+        PrefabManager::Instance)
+      PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+  }
+  gameObject()->SetActive(false);
+  if (destroy) scene().Destroy(gameObject());
 }
 
 void GrassEffectDestorySelf::OnEnable() {

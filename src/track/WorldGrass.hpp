@@ -32,9 +32,16 @@ class WorldGrass : public Component {
   void PlayEffect(const std::string& poolKey);
 };
 
+// A row has no per-frame hook: the segment it belongs to (the nearest
+// WorldPlane above it) checks it, rows of every segment in one cheap test.
 class WorldGrassLine : public Component {
  public:
-  void Update() override;
+  void Awake() override;
+  // The player has passed: the crops leave the track with the row, now
+  // (inactive) and for good at the end of this frame. With destroy false the
+  // row only goes inactive: the track reset destroys it with its segment.
+  void Clear(bool destroy = true);
+  bool cleared() const { return cleared_; }
 
  private:
   bool cleared_ = false;

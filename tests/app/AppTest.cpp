@@ -49,6 +49,12 @@ TEST(CommandLine, FlagsAndBadValues) {
       {{"swathe", "--seconds", "1000000"}, true, ""},
       {{"swathe", "--headless", "--frames", "5", "--seconds", "1"}, false, "not both"},
       {{"swathe", "--headless", "--screenshot", "a.png"}, false, "cannot be combined"},
+      {{"swathe", "--msaa", "4"}, true, ""},
+      {{"swathe", "--msaa", "0"}, true, ""},
+      {{"swathe", "--msaa", "3"}, false, "--msaa needs 0 (off) or 2, 4, 8 or 16 samples, not \"3\""},
+      {{"swathe", "--msaa", "32"}, false, "not \"32\""},
+      {{"swathe", "--msaa", "-2"}, false, "--msaa needs"},
+      {{"swathe", "--msaa"}, false, "--msaa needs a value"},
   };
   for (const ArgCase& c : cases) {
     Options o;
@@ -66,6 +72,15 @@ TEST(CommandLine, FlagsAndBadValues) {
   EXPECT_EQ(o.mode, RunMode::Headless);
   EXPECT_EQ(o.frames, 10);
   EXPECT_EQ(o.seed, 7u);
+  EXPECT_FALSE(o.sound) << "a headless run opens no sound device";
+  Options window;
+  const char* plain[] = {"swathe"};
+  ASSERT_TRUE(ParseCommandLine(1, plain, window, error));
+  EXPECT_TRUE(window.sound);
+  EXPECT_EQ(window.msaa, 0) << "no multisampling unless asked for";
+  const char* msaa[] = {"swathe", "--msaa", "8"};
+  ASSERT_TRUE(ParseCommandLine(3, msaa, window, error));
+  EXPECT_EQ(window.msaa, 8);
   const char* shot[] = {"swathe", "--screenshot", "out.png"};
   ASSERT_TRUE(ParseCommandLine(3, shot, o, error));
   EXPECT_EQ(o.mode, RunMode::Screenshot);

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "core/CoreTestSupport.hpp"
@@ -100,8 +102,12 @@ TEST_F(LevelRulesStoreTest, ARaceEndIsOneSave) {
   EXPECT_EQ(r.unlockedKnife, "002");
   EXPECT_EQ(r.after, (Progress{5, 0, 1250}));
 
-  // The file alone (no write-ahead log beside it) holds the race.
+  // The file alone (no write-ahead log beside it) holds the race, once the copy
+  // the race end asked for has run beside the game.
   std::error_code ec;
+  for (int i = 0; i < 500 && std::filesystem::file_size(dir.path() / "progress.db-wal", ec) > 0;
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "progress.db-wal", ec), 0u);
   OpenStore();
   EXPECT_EQ(DataManager::PlayerLevel(), 5);

@@ -129,19 +129,62 @@ TEST_F(TrackTest, ResetRecyclesStandingCropsAndLeavesOneLiveSegment) {
   UntilLoaded();
   for (int i = 0; i < 3; ++i) PlacePlayerAt(planes().planePosZ - 59.99f);
   ASSERT_EQ(Segments().size(), 4u);
-  const size_t standing = scene->Find("Track")->GetComponentsInChildren<WorldGrass>().size();
-  ASSERT_GT(standing, 0u);
+  std::vector<Ref<WorldGrass>> standing;
+  for (WorldGrass* crop : scene->Find("Track")->GetComponentsInChildren<WorldGrass>())
+    standing.emplace_back(crop);
+  ASSERT_GT(standing.size(), 0u);
   GameObject* pools = ObjectPooler::instance->gameObject();
   gm().GameReset();
-  // Every standing crop went back through the pools, not down with its segment...
-  EXPECT_EQ(pools->GetComponentsInChildren<WorldGrass>(true).size(), standing);
+  // Every standing crop left the track at once, not only with its segment...
+  for (const Ref<WorldGrass>& crop : standing) {
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(crop->gameObject()->activeInHierarchy());
+  }
   Frames(1);
   // ...and, belonging to no pool, is gone at the end of the frame: nothing piles up.
+  for (const Ref<WorldGrass>& crop : standing) EXPECT_FALSE(crop);
   EXPECT_EQ(pools->GetComponentsInChildren<WorldGrass>(true).size(), 0u);
   ASSERT_EQ(planes().worldPlanes.size(), 1u);
   EXPECT_TRUE(planes().worldPlanes[0]);
   EXPECT_EQ(Segments().size(), 1u);
   EXPECT_FLOAT_EQ(planes().planePosZ, 60);
+}
+
+// The segment clears its rows: a row leaves once the player is more than 6
+// units past it (at exactly 6 it stays), one row at a time, in any race state.
+TEST_F(TrackTest, RowsClearSixUnitsBehindThePlayerInEveryState) {
+  Load();
+  UntilLoaded();
+  WorldPlane* first = Segments()[0];
+  const std::vector<Ref<WorldGrassLine>> rows = first->rows();
+  ASSERT_EQ(rows.size(), 3u);
+  const float z0 = rows[0]->transform().position().z;
+  const float z1 = rows[1]->transform().position().z;
+  ASSERT_LT(z0, z1);
+  auto standing = [](const Ref<WorldGrassLine>& row) {
+    return row ? row->gameObject()->GetComponentsInChildren<WorldGrass>().size() : 0u;
+  };
+  PlacePlayerAt(z0 + 6);
+  EXPECT_EQ(standing(rows[0]), 5u);
+  gm().mGameState = E_GameState::OverGame;
+  PlacePlayerAt(z0 + 6.01f);
+  EXPECT_FALSE(rows[0]) << "cleared and destroyed at the end of that frame";
+  EXPECT_EQ(standing(rows[1]), 5u);
+  EXPECT_EQ(standing(rows[2]), 5u);
+  PlacePlayerAt(z1 + 6.01f);
+  EXPECT_FALSE(rows[1]);
+  EXPECT_EQ(standing(rows[2]), 5u);
+}
+
+// What the bot reads of a segment: the fences' world bounds, not the crops.
+TEST_F(TrackTest, ASegmentHandsOverItsFencesAsHazards) {
+  Load();
+  UntilLoaded();
+  const std::vector<WorldBounds> hazards = Segments()[0]->HazardBounds();
+  ASSERT_EQ(hazards.size(), 2u);
+  EXPECT_NEAR((hazards[0].min.x + hazards[0].max.x) / 2, -10, 0.01f);
+  EXPECT_NEAR((hazards[1].min.x + hazards[1].max.x) / 2, 10, 0.01f);
+  EXPECT_GT(hazards[0].max.z - hazards[0].min.z, 59.0f);
 }
 
 TEST_F(TrackTest, PassedSegmentsLeaveTheLiveList) {

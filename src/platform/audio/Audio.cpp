@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/audio/AudioClip.hpp"
 #include "platform/audio/LoopMixer.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
@@ -29,6 +30,7 @@ struct DeviceSound {
 struct AudioState {
   bool open = false;
   bool failed = false;  // tried and gave up: stay silent until Close()
+  bool allowed = true;  // AllowDevice
   bool ownsSubsystem = false;
   int frequency = 0, channels = 0;
   uint16_t format = 0;
@@ -132,7 +134,9 @@ void Audio::PreferSilentDevice() { setenv("SDL_AUDIODRIVER", "dummy", /*overwrit
 bool Audio::Open() {
   AudioState& s = State();
   if (s.open) return true;
-  if (s.failed) return false;
+  if (s.failed || !s.allowed) return false;
+  // The device plays samples: clips that waited for it get theirs now.
+  AudioClips::SynthesizeDeferred();
   // Without a sound card ALSA writes a page of its own errors to stderr;
   // the one line GiveUp logs says the same.
   int opened = -1;
@@ -181,6 +185,8 @@ void Audio::Close() {
   s.failed = false;
   s.ownsSubsystem = false;
 }
+
+void Audio::AllowDevice(bool allowed) { State().allowed = allowed; }
 
 bool Audio::isOpen() { return State().open; }
 

@@ -31,6 +31,10 @@ class Audio {
  public:
   // Opens the device; true when sound is audible. Safe to call again.
   static bool Open();
+  // With false, Open() (and the first sound, which would open the device)
+  // stays silent without asking for a device: a run that has nothing to hear.
+  // The play log still records every sound. True again allows it.
+  static void AllowDevice(bool allowed);
   // For runs faster than real time (headless, screenshots): the device that
   // Open() takes is a silent one, unless SDL_AUDIODRIVER names another. The
   // play log still records every sound. Call before the first Open().

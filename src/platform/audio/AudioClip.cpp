@@ -243,10 +243,37 @@ std::optional<std::string> AudioClips::LoadText(std::string_view text, const std
   return std::nullopt;
 }
 
+namespace {
+bool& Deferring() {
+  static bool defer = false;
+  return defer;
+}
+}  // namespace
+
+float ClipData::duration() const {
+  if (!samples.empty() || recipe.empty()) return static_cast<float>(samples.size()) / kSampleRate;
+  float seconds = 0;
+  for (const ClipPart& p : recipe) seconds += p.duration;
+  return seconds;
+}
+
+void AudioClips::DeferSynthesis(bool defer) { Deferring() = defer; }
+
+void AudioClips::SynthesizeDeferred() {
+  for (auto& [name, clip] : Clips()) {
+    if (clip->recipe.empty()) continue;
+    clip->samples = SynthesizeClip(clip->recipe);
+    clip->recipe.clear();
+  }
+}
+
 const ClipData* AudioClips::Add(std::string name, const std::vector<ClipPart>& parts) {
   auto clip = std::make_unique<ClipData>();
   clip->name = name;
-  clip->samples = SynthesizeClip(parts);
+  if (Deferring())
+    clip->recipe = parts;
+  else
+    clip->samples = SynthesizeClip(parts);
   auto& slot = Clips()[name];
   if (slot) ForgetDeviceSounds();  // a replaced clip must not keep its old sound
   slot = std::move(clip);

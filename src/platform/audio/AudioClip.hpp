@@ -49,8 +49,9 @@ struct ClipPart {
 struct ClipData {
   static constexpr int kSampleRate = 44100;
   std::string name;
-  std::vector<float> samples;
-  float duration() const { return static_cast<float>(samples.size()) / kSampleRate; }
+  std::vector<float> samples;  // empty until synthesized (see AudioClips::DeferSynthesis)
+  std::vector<ClipPart> recipe;  // kept while the samples wait to be made
+  float duration() const;
 };
 
 // Renders a recipe (its parts in sequence) into samples in -1..1.
@@ -69,6 +70,12 @@ class AudioClips {
   static std::vector<std::string> Names();
   // Drops every clip (and the sounds the device made of them).
   static void Clear();
+  // With true, clips added from now on keep their recipe and get their samples
+  // only from SynthesizeDeferred (the sound device calls it when it opens): a
+  // run without sound makes none. False (the default) synthesizes at once.
+  static void DeferSynthesis(bool defer);
+  // Makes the samples of every clip still waiting for them.
+  static void SynthesizeDeferred();
 };
 
 // Field type: a clip named in the data. An empty name is "no clip".

@@ -19,7 +19,7 @@ struct ContextOptions {
   int height = 720;
   bool visible = true;  // false: hidden window (offscreen rendering)
   bool resizable = true;
-  int samples = 4;  // multisampling; falls back to none when refused
+  int samples = 0;  // multisampling; falls back to none when refused
   bool vsync = false;
 };
 

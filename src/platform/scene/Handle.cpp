@@ -56,7 +56,15 @@ void Release(uint32_t index) {
 
 Entity::Entity() { handleIndex_ = Acquire(this, handleGen_); }
 Entity::Entity(const Entity&) { handleIndex_ = Acquire(this, handleGen_); }
-Entity::~Entity() { Release(handleIndex_); }
+Entity::~Entity() {
+  if (handleIndex_ != 0) Release(handleIndex_);
+}
+
+void Entity::ReleaseHandle() {
+  if (handleIndex_ == 0) return;
+  Release(handleIndex_);
+  handleIndex_ = 0;
+}
 
 namespace handles {
 

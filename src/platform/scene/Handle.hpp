@@ -24,6 +24,9 @@ class Entity : public PooledAllocation {
 
   uint32_t handleIndex() const { return handleIndex_; }
   uint32_t handleGeneration() const { return handleGen_; }
+  // Makes every handle to this entity read empty now, ahead of its end (its
+  // memory may be given back a few frames later).
+  void ReleaseHandle();
 
  private:
   uint32_t handleIndex_ = 0;

@@ -11,6 +11,9 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
+// Objects of trees destroyed with DestroyAndFreeLater freed per frame: a
+// track of ten segments is gone in well under a second.
+constexpr size_t kFreePerFrame = 512;
 
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
@@ -75,6 +78,8 @@ int SceneSettings::LayerIndex(std::string_view name) const {
 Scene::Scene() {
   root_ = std::make_unique<GameObject>(*this, "<scene root>");
   root_->activeInHierarchy_ = true;
+  prepared_ = std::make_unique<GameObject>(*this, "<prepared>");
+  prepared_->activeInHierarchy_ = false;
   routines_ = std::make_unique<RoutineScheduler>(clock_);
   clock_.fixedDeltaTime = settings_.physicsStep;
   previousCurrent_ = g_current;
@@ -85,6 +90,8 @@ Scene::~Scene() {
   // Objects first (their OnDisable/OnDestroy may still talk to systems), then
   // the routines, then the systems.
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
+  while (!prepared_->children_.empty()) DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
+  FreeSome(SIZE_MAX);
   routines_.reset();
   systems_.clear();
   systemCache_.clear();
@@ -204,6 +211,56 @@ GameObject* Scene::Instantiate(const TemplateDef& def, const Vec3& position, con
   return raw;
 }
 
+namespace {
+size_t SubtreeSize(const GameObject* g) {
+  size_t n = 1;
+  for (size_t i = 0; i < g->childCount(); ++i) n += SubtreeSize(g->child(i));
+  return n;
+}
+}  // namespace
+
+Ref<GameObject> Scene::Prepare(const TemplateDef& def) {
+  std::vector<GameObject*> made;
+  made.swap(buildScratch_);
+  made.clear();
+  GameObject* top = BuildFromTemplate(def, 0, prepared_.get(), made);
+  ResolveLocalRefs(def, made.data(), made.size());
+  made.clear();
+  buildScratch_.swap(made);
+  // Counted once it is in the scene.
+  objectCount_ -= SubtreeSize(top);
+  return Ref<GameObject>(top);
+}
+
+GameObject* Scene::InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
+                                       const Quat& rotation, GameObject* parent) {
+  GameObject* raw = prepared.Get();
+  if (!raw || raw->parent_ != prepared_.get()) return nullptr;
+  auto& held = prepared_->children_;
+  auto it = std::find_if(held.begin(), held.end(),
+                         [raw](const std::unique_ptr<GameObject>& g) { return g.get() == raw; });
+  std::unique_ptr<GameObject> top = std::move(*it);
+  held.erase(it);
+  objectCount_ += SubtreeSize(raw);
+  GameObject* p = parent ? parent : root_.get();
+  raw->parent_ = p;
+  p->children_.push_back(std::move(top));
+  // As Instantiate: placed before waking, so Awake/OnEnable see the final pose.
+  raw->transform_.dirty_ = false;
+  raw->transform_.MarkDirty();
+  raw->transform_.SetPosition(position);
+  raw->transform_.SetRotation(rotation);
+  raw->UpdateActivity(raw->parent_->activeInHierarchy_);
+  return raw;
+}
+
+void Scene::DiscardPrepared(const Ref<GameObject>& prepared) {
+  GameObject* raw = prepared.Get();
+  if (!raw || raw->parent_ != prepared_.get()) return;
+  objectCount_ += SubtreeSize(raw);
+  DestroyImmediate(raw);
+}
+
 void Scene::Load(const TemplateDef& sceneDef) {
   std::vector<GameObject*> made;
   made.reserve(sceneDef.objects.size());
@@ -232,6 +289,26 @@ void Scene::Destroy(GameObject* object, float delay) {
   if (object->destroyPending_) return;
   object->destroyPending_ = true;
   pendingDestroy_.push_back(Ref<GameObject>(object));
+}
+
+void Scene::DestroyAndFreeLater(GameObject* object) {
+  if (!object || object->dead_) return;
+  object->freeLater_ = true;
+  Destroy(object);
+}
+
+void Scene::FreeSome(size_t budget) {
+  while (budget > 0 && !graveyard_.empty()) {
+    std::unique_ptr<GameObject> g = std::move(graveyard_.back());
+    graveyard_.pop_back();
+    for (auto& child : g->children_) {
+      child->parent_ = nullptr;
+      graveyard_.push_back(std::move(child));
+    }
+    g->children_.clear();
+    g.reset();
+    --budget;
+  }
 }
 
 void Scene::Destroy(Component* component) {
@@ -282,6 +359,13 @@ void Scene::DestroyImmediate(GameObject* object) {
     if (it != siblings.end()) {
       std::unique_ptr<GameObject> doomed = std::move(*it);
       siblings.erase(it);
+      if (object->freeLater_) {
+        for (GameObject* g : subtree) {
+          g->ReleaseHandle();
+          for (auto& c : g->components_) c->ReleaseHandle();
+        }
+        graveyard_.push_back(std::move(doomed));
+      }
       doomed.reset();
     }
   }
@@ -470,6 +554,7 @@ void Scene::Frame(double realDelta) {
   }
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
+  FreeSome(kFreePerFrame);
 }
 
 void Scene::NotifyApplicationPause(bool paused) {

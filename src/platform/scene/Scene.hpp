@@ -85,12 +85,30 @@ class Scene {
   GameObject* Instantiate(const TemplateDef& def, GameObject* parent = nullptr);
   GameObject* Instantiate(const TemplateDef& def, const Vec3& position, const Quat& rotation,
                           GameObject* parent = nullptr);
+  // Builds a tree from a template ahead of time, outside the scene: no hook
+  // runs, nothing joins physics, the scene does not list or count it. Building
+  // is about half of what a big template (a 1,500-crop segment) costs, so it
+  // can happen on a quiet frame; InstantiatePrepared later puts the tree in
+  // place and wakes it exactly as Instantiate would have. The handle reads
+  // empty once the tree is used or discarded.
+  Ref<GameObject> Prepare(const TemplateDef& def);
+  // Puts a prepared tree in the scene at this world pose (as Instantiate with a
+  // position and rotation); null when the handle is empty.
+  GameObject* InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
+                                  const Quat& rotation, GameObject* parent = nullptr);
+  // Throws a prepared tree away unused.
+  void DiscardPrepared(const Ref<GameObject>& prepared);
   // Loads every root of a scene definition (the launch scene).
   void Load(const TemplateDef& sceneDef);
 
   // Destroys at the end of this frame, or after `delay` seconds of game time.
   void Destroy(GameObject* object, float delay = 0);
   void Destroy(Component* component);
+  // As Destroy (at the end of this frame, every hook as usual, handles empty
+  // from then on), but the memory of the tree goes back over the following
+  // frames, a few hundred objects a frame: freeing a whole track of segments
+  // at once is milliseconds of work in one frame.
+  void DestroyAndFreeLater(GameObject* object);
   // Now. Not from inside a hook loop of the same objects; used for teardown.
   void DestroyImmediate(GameObject* object);
 
@@ -158,6 +176,8 @@ class Scene {
   void RunHooks(HookIndex which);
   void CompactHooks();
   void FinishDestroy(GameObject* object);
+  // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
+  void FreeSome(size_t budget);
   void DestroyComponentNow(Component* c);
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
@@ -167,6 +187,8 @@ class Scene {
   SceneSettings settings_;
   Clock clock_;
   std::unique_ptr<GameObject> root_;
+  std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
+  std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;

@@ -1,5 +1,10 @@
 #include "platform/store/Store.hpp"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -365,7 +370,82 @@ Store& Store::Main() {
 
 void Store::SetMain(std::unique_ptr<Store> store) { MainSlot() = std::move(store); }
 
+// One connection of its own on a worker thread: SQLite lets the two
+// connections share the file, and the busy timeout makes a save and a copy
+// wait for each other instead of failing.
+struct Store::Checkpointer {
+  explicit Checkpointer(const std::filesystem::path& path) : path(path) {
+    worker = std::thread([this] { Run(); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    worker.join();
+  }
+  void Request() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      wanted = true;
+    }
+    wake.notify_all();
+  }
+  // Blocks until no copy is asked for or under way.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this] { return !wanted && !busy; });
+  }
+  std::string TakeError() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(error, {});
+  }
+  void Run() {
+    sqlite3* db = nullptr;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stop || wanted; });
+      if (!wanted) break;
+      wanted = false;
+      busy = true;
+      lock.unlock();
+      std::string why;
+      if (db == nullptr) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+          sqlite3_busy_timeout(db, kBusyTimeoutMs);
+          // A connection reads the file (and finds its log) only once it is used.
+          sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        } else {
+          why = db ? sqlite3_errmsg(db) : "could not open the file";
+          sqlite3_close_v2(db);
+          db = nullptr;
+        }
+      }
+      if (db != nullptr &&
+          sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+              SQLITE_OK)
+        why = sqlite3_errmsg(db);
+      lock.lock();
+      busy = false;
+      if (!why.empty()) error = why;
+      idle.notify_all();
+    }
+    lock.unlock();
+    if (db != nullptr) sqlite3_close_v2(db);
+    idle.notify_all();
+  }
+
+  std::filesystem::path path;
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  bool wanted = false, busy = false, stop = false;
+  std::string error;
+  std::thread worker;
+};
+
 Store::~Store() {
+  checkpointer_.reset();
   sqlite3_finalize(upsert_);
   sqlite3_finalize(erase_);
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -450,8 +530,19 @@ bool Store::Batch::Commit() {
   return store.Save();
 }
 
+void Store::CheckpointInBackground() {
+  if (db_ == nullptr) return;
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
+  const std::string why = checkpointer_->TakeError();
+  if (!why.empty())
+    Log::Error(fmt::format("could not copy the saves of {} into the file itself: {}",
+                           path_.string(), why));
+  checkpointer_->Request();
+}
+
 bool Store::Checkpoint() {
   if (db_ == nullptr) return true;
+  if (checkpointer_) checkpointer_->Drain();
   int logFrames = 0;
   int copied = 0;
   const int rc =

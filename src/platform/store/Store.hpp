@@ -109,6 +109,10 @@ class Store {
   // alone holds every save. False (logged) when that could not be done now; the saves
   // themselves are safe either way.
   bool Checkpoint();
+  // The same on a thread of its own (the copy flushes the file to disk, tens of
+  // milliseconds on a busy disk): returns at once. A failure is logged by the next
+  // call; Checkpoint() and the store's end wait for a copy under way.
+  void CheckpointInBackground();
   // Transactions committed by Save since Open.
   uint64_t transactions() const { return transactions_; }
   // True while some write has not been saved.
@@ -129,7 +133,10 @@ class Store {
   bool Exec(const char* sql);
   bool Prepare(sqlite3_stmt** stmt, const char* sql);
 
+  struct Checkpointer;
+
   std::filesystem::path path_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;

@@ -152,6 +152,56 @@ TEST(ClipRecipes, RecipeFilesAreBoundedInClipsPartsAndSeconds) {
   AudioClips::Clear();
 }
 
+// A run without sound defers the samples: the clips exist (names check, their
+// length is known) and are made when a device opens, the same as made at once.
+TEST(AudioClipsTest, DeferredClipsGetTheirSamplesWhenTheDeviceOpens) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const char* json = R"({"beep": {"wave": "square", "freqStart": 440, "duration": 0.5},
+                         "boop": {"parts": [{"duration": 0.2}, {"duration": 0.3}]}})";
+  AudioClips::Clear();
+  ASSERT_EQ(AudioClips::LoadText(json, "now"), std::nullopt);
+  const std::vector<float> madeAtOnce = AudioClips::Find("boop")->samples;
+  ASSERT_FALSE(madeAtOnce.empty());
+
+  AudioClips::Clear();
+  AudioClips::DeferSynthesis(true);
+  ASSERT_EQ(AudioClips::LoadText(json, "later"), std::nullopt);
+  AudioClips::DeferSynthesis(false);
+  const ClipData* boop = AudioClips::Find("boop");
+  ASSERT_NE(boop, nullptr);
+  EXPECT_TRUE(boop->samples.empty());
+  EXPECT_NEAR(boop->duration(), 0.5f, 1e-5f);
+  EXPECT_NEAR(AudioClips::Find("beep")->duration(), 0.5f, 1e-5f);
+  ASSERT_TRUE(Audio::Open());
+  EXPECT_EQ(boop->samples, madeAtOnce);
+  EXPECT_FALSE(AudioClips::Find("beep")->samples.empty());
+  EXPECT_NEAR(boop->duration(), static_cast<float>(madeAtOnce.size()) / ClipData::kSampleRate,
+              1e-6f);
+  Audio::Close();
+  AudioClips::Clear();
+}
+
+// A run with nothing to hear asks for no device, not even at its first sound,
+// and still logs the sounds it would have played.
+TEST(AudioClipsTest, ADisallowedDeviceStaysClosedAndSoundsAreStillLogged) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioClips::Clear();
+  ASSERT_EQ(AudioClips::LoadText(R"({"beep": {"duration": 0.1}})", "test"), std::nullopt);
+  Log::ClearCapture();
+  Audio::ClearPlayLog();
+  Audio::AllowDevice(false);
+  EXPECT_FALSE(Audio::Open());
+  Audio::Play(*AudioClips::Find("beep"), 1);
+  Audio::StopLoop(Audio::StartLoop(*AudioClips::Find("beep"), 1));
+  EXPECT_FALSE(Audio::isOpen());
+  EXPECT_EQ(Audio::PlayCount("beep"), 1u);
+  EXPECT_TRUE(Log::Captured().empty()) << "not a failure: nothing to report";
+  Audio::AllowDevice(true);
+  EXPECT_TRUE(Audio::Open());
+  Audio::Close();
+  AudioClips::Clear();
+}
+
 class AudioDevice : public ::testing::Test {
  protected:
   void SetUp() override {

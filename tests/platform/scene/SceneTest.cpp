@@ -152,6 +152,50 @@ class Killer : public Component {
   }
 };
 
+// Counts its own destructions.
+class Counted : public Component {
+ public:
+  static inline int destroyed = 0;
+  ~Counted() override { ++destroyed; }
+};
+
+// A big tree destroyed with DestroyAndFreeLater is gone for the game at the
+// end of the frame (hooks, handles, counts) and gives its memory back over
+// the next frames; a scene that ends frees what is left.
+TEST_F(SceneTest, ATreeFreedLaterIsGoneAtOnceAndFreedOverFrames) {
+  Counted::destroyed = 0;
+  {
+    Scene local;
+    GameObject* top = local.CreateObject("top");
+    AddRecorder(top, "top");
+    std::vector<Ref<GameObject>> kids;
+    for (int i = 0; i < 1500; ++i) {
+      GameObject* g = local.CreateObject("kid", top);
+      g->AddComponent<Counted>();
+      kids.emplace_back(g);
+    }
+    const size_t count = local.ObjectCount();
+    Ref<GameObject> topRef(top);
+    Journal().clear();
+    local.DestroyAndFreeLater(top);
+    EXPECT_TRUE(topRef) << "until the end of the frame";
+    local.Frame(kFrame);
+    const std::vector<std::string> hooks = Of("top");
+    ASSERT_GE(hooks.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(hooks.end() - 2, hooks.end()),
+              (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+    EXPECT_FALSE(topRef);
+    for (const Ref<GameObject>& k : kids) EXPECT_FALSE(k);
+    EXPECT_EQ(local.ObjectCount(), count - 1501);
+    EXPECT_EQ(local.Find("kid"), nullptr);
+    EXPECT_LT(Counted::destroyed, 1500) << "not all freed in the frame";
+    EXPECT_GT(Counted::destroyed, 0);
+    local.Frame(kFrame);
+    EXPECT_LT(Counted::destroyed, 1500);
+  }
+  EXPECT_EQ(Counted::destroyed, 1500);
+}
+
 TEST_F(SceneTest, HandlesReadEmptyInsideLaterHooks) {
   GameObject* victim = scene.CreateObject("victim");
   AddRecorder(victim, "v");

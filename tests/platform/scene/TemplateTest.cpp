@@ -507,5 +507,48 @@ TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {
       << err->ToString();
 }
 
+// A tree built ahead from a template is outside the scene and asleep until
+// it is put in place; then it wakes as a fresh Instantiate would, at its pose,
+// with its own references resolved.
+TEST_F(TemplateTest, APreparedTreeSleepsOutsideTheSceneUntilItIsPlaced) {
+  ASSERT_FALSE(lib.AddTemplateText("Thing", R"({"components": [{"type": "Sample", "node": "Body"}],
+    "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "body"}]}]})",
+                                   "thing.json"));
+  ASSERT_FALSE(lib.Link());
+  const TemplateDef* def = lib.Find("Thing");
+  test::Journal().clear();
+  const size_t before = scene.ObjectCount();
+  Ref<GameObject> prepared = scene.Prepare(*def);
+  ASSERT_TRUE(prepared);
+  EXPECT_TRUE(test::Journal().empty()) << "no hook runs while it waits";
+  EXPECT_EQ(scene.ObjectCount(), before);
+  EXPECT_EQ(scene.Find("Body"), nullptr);
+  EXPECT_TRUE(scene.Roots().empty());
+
+  GameObject* parent = scene.CreateObject("parent");
+  parent->transform().SetPosition({0, 10, 0});
+  GameObject* placed =
+      scene.InstantiatePrepared(prepared, Vec3(1, 2, 3), Quat(1, 0, 0, 0), parent);
+  ASSERT_EQ(placed, prepared.Get());
+  EXPECT_EQ(placed->parent(), parent);
+  EXPECT_EQ(placed->transform().position(), Vec3(1, 2, 3));
+  EXPECT_EQ(scene.ObjectCount(), before + 3);
+  EXPECT_EQ(test::Journal(), (std::vector<std::string>{"body.Awake", "body.OnEnable"}));
+  EXPECT_EQ(placed->GetComponent<Sample>()->node.Get(), placed->FindChild("Body"));
+  EXPECT_EQ(scene.InstantiatePrepared(prepared, Vec3(0), Quat(1, 0, 0, 0)), nullptr)
+      << "a tree is placed once";
+
+  // Thrown away unused: gone, never woken.
+  Ref<GameObject> spare = scene.Prepare(*def);
+  test::Journal().clear();
+  scene.DiscardPrepared(spare);
+  EXPECT_FALSE(spare);
+  EXPECT_TRUE(test::Journal().empty());
+  EXPECT_EQ(scene.ObjectCount(), before + 3);
+  // One left waiting when the scene ends goes with it.
+  Ref<GameObject> left = scene.Prepare(*def);
+  EXPECT_TRUE(left);
+}
+
 }  // namespace
 }  // namespace swathe

@@ -698,6 +698,37 @@ TEST_F(StoreTest, ACheckpointLeavesTheFileAloneCurrent) {
   EXPECT_EQ(copied->GetInt("PlayerLevel", 1), 9);
 }
 
+// The race end asks for the copy on a worker thread: it happens without the
+// game waiting, saves go on meanwhile, and Checkpoint() waits for it.
+TEST_F(StoreTest, ABackgroundCheckpointCopiesTheLogWhileSavesGoOn) {
+  auto store = OpenOrFail(tmp_.path());
+  store->SetInt("PlayerLevel", 4);
+  ASSERT_TRUE(store->Save());
+  ASSERT_GT(fs::file_size(tmp_ / "progress.db-wal"), 0u);
+  store->CheckpointInBackground();
+  // Nothing else touches the file, so the worker empties the log by itself.
+  for (int i = 0; i < 500 && fs::file_size(tmp_ / "progress.db-wal") > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(fs::file_size(tmp_ / "progress.db-wal"), 0u);
+  {
+    TempDir copy;
+    fs::copy_file(tmp_ / "progress.db", copy / "progress.db");
+    EXPECT_EQ(OpenOrFail(copy.path())->GetInt("PlayerLevel", 1), 4);
+  }
+  // Requests and saves interleave; the last request is waited for by Checkpoint.
+  for (int i = 0; i < 20; ++i) {
+    store->SetInt("PlayerScore", i);
+    ASSERT_TRUE(store->Save());
+    store->CheckpointInBackground();
+  }
+  ASSERT_TRUE(store->Checkpoint());
+  EXPECT_EQ(fs::file_size(tmp_ / "progress.db-wal"), 0u);
+  TempDir copy;
+  fs::copy_file(tmp_ / "progress.db", copy / "progress.db");
+  EXPECT_EQ(OpenOrFail(copy.path())->GetInt("PlayerScore", -1), 19);
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
 // Saves inside a batch reach the file as one transaction, at the batch's end.
 TEST_F(StoreTest, ABatchIsOneTransaction) {
   auto store = OpenOrFail(tmp_.path());
