@@ -5,7 +5,7 @@
 #include "core/GameManager.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {

@@ -5,7 +5,7 @@
 
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "vehicles/PlayerController.hpp"
 

@@ -6,8 +6,8 @@
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
 #include "core/SoundManager.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/services/RewardedAds.hpp"
-#include "platform/time/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/KnivesPanel.hpp"
 

@@ -6,7 +6,7 @@
 #include "platform/base/Random.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
 #include "vehicles/AIController.hpp"
 

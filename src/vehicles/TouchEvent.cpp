@@ -2,7 +2,7 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 

@@ -2,6 +2,7 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/services/Haptics.hpp"
 #include "track/RaceFixture.hpp"
 #include "track/WorldGrass.hpp"

@@ -19,7 +19,7 @@
 #include "platform/render/Shader.hpp"
 #include "platform/render/TrailRenderer.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

@@ -25,8 +25,8 @@
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Fields.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/time/Clock.hpp"
 #include "platform/time/Routine.hpp"
-#include "platform/time/Time.hpp"
 
 namespace swathe {
 
@@ -157,7 +157,6 @@ class Scene {
   void FlushStarts();
   void RunHooks(HookIndex which);
   void CompactHooks();
-  void FinishDestroy(GameObject* object);
   void DestroyComponentNow(Component* c);
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
