@@ -17,11 +17,11 @@
 #include "app/RaceSession.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Time.hpp"
 
@@ -63,7 +63,6 @@ GameObject* PausePanel(Scene& scene) {
 
 void PublishSize(RenderContext& ctx) {
   ctx.UpdateScreen();
-  Input::SetScreenSize(Screen::width(), Screen::height());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ namespace {
 WorldPlane* MakeSegment(Scene& scene, const TemplateOf<WorldPlane>& t, GameObject* anchor,
                         float posZ) {
   if (!t.def()) return nullptr;
-  const Vec3 local(0, posZ / 60.0f * -10.0f, posZ);
+  const Vec3 local(0, WorldPlane::HeightAt(posZ), posZ);
   const Vec3 world = anchor ? anchor->transform().TransformPoint(local) : local;
   const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
   GameObject* g = scene.Instantiate(*t.def(), world, rotation, anchor);

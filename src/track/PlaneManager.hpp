@@ -1,5 +1,5 @@
-// PlaneManager: lays the track out as a straight row of 60-unit segments, each
-// 10 units lower than the one before. Builds the first segment at a reset,
+// PlaneManager: lays the track out as a straight row of 60-unit segments down
+// the slope (WorldPlane::HeightAt). Builds the first segment at a reset,
 // appends one when the player passes the centre of the last, and a finish
 // segment after every extension once ten segments exist (on the next frame,
 // so no frame makes two segments).

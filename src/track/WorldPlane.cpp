@@ -29,7 +29,7 @@ std::string WorldPlane::CheckData() const {
 
 void WorldPlane::SetPlaneData(float len, float posZ) {
   randGrassWidth = 6;
-  num = posZ / 60.0f * -10.0f;
+  num = HeightAt(posZ);
   if (isRandWidth) randGrassWidth = Random::Range(0, 10) >= 5 ? 6 : 4;
   transform().SetLocalPosition({0, num, posZ});
   planeLength = len;

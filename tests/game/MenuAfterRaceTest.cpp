@@ -11,11 +11,11 @@
 #include "app/Components.hpp"
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
@@ -64,7 +64,6 @@ class MenuAfterRace : public ::testing::TestWithParam<Ending> {
     ASSERT_TRUE(ctx);
     ctx->MakeCurrent();
     ctx->UpdateScreen();
-    Input::SetScreenSize(Screen::width(), Screen::height());
     RegisterRenderComponents();
   }
   void TearDown() override {
