@@ -43,7 +43,7 @@ void CameraManager::SwitchToGame(bool direct) {
 }
 
 void CameraManager::LateUpdate() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (gm->mGameState == E_GameState::RunGame) {
     const Quat orientation =
@@ -55,7 +55,7 @@ void CameraManager::LateUpdate() {
 }
 
 void CameraManager::Follow(const Vec3& offset, const Vec3& bonus, const Quat& orientation) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm->mPlayer.Get();
   Camera* cam = mCamera.Get();
   if (!player || !cam) return;

@@ -35,7 +35,7 @@ void GameManager::Fields(FieldVisitor& v) {
   v("bloodUITrans", bloodUITrans);
 }
 
-GameManager* GameManager::Instance = nullptr;
+ManagerRef<GameManager> GameManager::Instance;
 float GameManager::debugCutterSpeed = 6;
 float GameManager::debugShockSpeed = 0.1f;
 bool GameManager::debugTuned = false;
@@ -61,10 +61,9 @@ void GameManager::Awake() {
 void GameManager::Start() { TimeLastVibrateFinished = Time::timeAsDouble(); }
 
 void GameManager::OnDestroy() {
-  if (Instance == this) {
-    Instance = nullptr;
-    ObjectPooler::LoadAsnyPoolCallback = nullptr;
-  }
+  // The pools' callback reaches the manager through Instance; a newer manager
+  // that took over keeps its own.
+  if (Instance.Get() == this) ObjectPooler::LoadAsnyPoolCallback = nullptr;
 }
 
 void GameManager::SetCutGrassCount(int value) {
@@ -161,7 +160,7 @@ void GameManager::StartNewGame() {
   // The settings' tuning values take effect from the race they start.
   if (debugTuned) DebugChanges();
   if (PlayerController* p = mPlayer.Get()) p->StartRun();
-  if (PlayerAIManager* roster = PlayerAIManager::Instance) {
+  if (PlayerAIManager* roster = PlayerAIManager::Instance.Get()) {
     // Index by index: a start may add to the list.
     for (size_t i = 0; i < roster->playerAIs.size(); ++i)
       if (AIController* ai = roster->playerAIs[i].Get()) ai->StartRunAI();

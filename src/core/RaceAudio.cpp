@@ -56,7 +56,7 @@ void RaceAudio::PlayOnce(const AudioClip& clip, float volume) {
 }
 
 void RaceAudio::Update() {
-  const GameManager* gm = GameManager::Instance;
+  const GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   // Real time: in slow motion the sounds still glide at their own pace.
   const float dt = Time::unscaledDeltaTime();

@@ -17,7 +17,7 @@ void PlaneManager::Fields(FieldVisitor& v) {
     v("planeFinishPrefab", planeFinishPrefab);
 }
 
-PlaneManager* PlaneManager::Instance = nullptr;
+ManagerRef<PlaneManager> PlaneManager::Instance;
 
 std::string PlaneManager::CheckData() const {
   // Entry 2 is drawn from the fifth extension on; a shorter list cannot stream.
@@ -28,10 +28,6 @@ std::string PlaneManager::CheckData() const {
 }
 
 void PlaneManager::Awake() { Instance = this; }
-
-void PlaneManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 namespace {
 // A segment is made where SetPlaneData will put it (under the anchor, at its
@@ -70,7 +66,7 @@ void PlaneManager::StartPlane() {
 }
 
 void PlaneManager::Update() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player || gm->mGameState == E_GameState::OverGame) return;

@@ -9,6 +9,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -16,7 +17,7 @@ class WorldPlane;
 
 class PlaneManager : public Component {
  public:
-  static PlaneManager* Instance;
+  static ManagerRef<PlaneManager> Instance;
 
   Ref<GameObject> planeAnchor;               // parent of every segment, at the origin
   std::vector<TemplateOf<WorldPlane>> planeItem;  // entry 0 first; 0..2 afterwards
@@ -33,7 +34,6 @@ class PlaneManager : public Component {
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
   void Awake() override;
-  void OnDestroy() override;
   void Update() override;
 
   void StartPlane();

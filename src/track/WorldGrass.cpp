@@ -38,7 +38,7 @@ void WorldGrass::OnEnable() {
 }
 
 void WorldGrass::OnTriggerEnter(Collider& other) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState != E_GameState::RunGame || !other.CompareTag("CarCut") || isTrigger)
     return;
   isTrigger = true;
@@ -62,8 +62,8 @@ void WorldGrass::OnTriggerEnter(Collider& other) {
 }
 
 void WorldGrass::PlayEffect(const std::string& poolKey) {
-  PrefabManager* pm = PrefabManager::Instance;
-  GameManager* gm = GameManager::Instance;
+  PrefabManager* pm = PrefabManager::Instance.Get();
+  GameManager* gm = GameManager::Instance.Get();
   if (!pm || !gm) return;
   ParticleSystem* effect = pm->GetGrassEffectPrefabByName(poolKey);
   if (!effect) return;  // the pools have logged the missing pool
@@ -77,7 +77,7 @@ void WorldGrass::PlayEffect(const std::string& poolKey) {
 void WorldGrassLine::Update() {
   // Once cleared, the crops are gone and the row only waits for its end.
   if (cleared_) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player) return;

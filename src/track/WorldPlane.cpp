@@ -79,12 +79,12 @@ void WorldPlane::randomAddSpeed(int count) {
 }
 
 void WorldPlane::Update() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player || gm->mGameState == E_GameState::OverGame) return;
   if (player->transform().position().z - transform().position().z > planeLength * 0.5f + 6) {
-    if (PlaneManager* pm = PlaneManager::Instance) {
+    if (PlaneManager* pm = PlaneManager::Instance.Get()) {
       auto& list = pm->worldPlanes;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [this](const Ref<WorldPlane>& r) { return r.Get() == this; }),

@@ -12,22 +12,18 @@
 
 namespace swathe {
 
-PlayerAIManager* PlayerAIManager::Instance = nullptr;
+ManagerRef<PlayerAIManager> PlayerAIManager::Instance;
 
 void PlayerAIManager::Awake() {
   Instance = this;
   playerAIs.clear();
 }
 
-void PlayerAIManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void PlayerAIManager::InitAIPlayer() {
   ResetAICars();
   knockouts = 0;
   fenceCrashes = 0;
-  PrefabManager* prefabs = PrefabManager::Instance;
+  PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (!prefabs) return;
   for (int i = 0; i < AIMaxNums; ++i) {
     AIController* ai = prefabs->GetPlayerAIObj();

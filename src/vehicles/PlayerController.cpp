@@ -115,7 +115,7 @@ void PlayerController::OnCollisionEnter(const Collision& collision) {
 }
 
 void PlayerController::Contact(GameObject& other) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (other.CompareTag("Fence") && gm->mGameState == E_GameState::RunGame) {
     Log::Info("-----PlayerDie----");

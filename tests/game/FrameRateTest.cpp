@@ -52,7 +52,7 @@ RaceOutcome PlayRace(double fps, uint64_t seed, const std::vector<SteerAt>& scri
   const double dt = 1.0 / fps;
   const Clock& clock = game->scene().clock();
   while (clock.time + 1e-6 < 2.0) game->Frame(dt);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   EXPECT_TRUE(gm && gm->isLoaded);
   if (!gm || !gm->isLoaded) return out;
   std::string why;

@@ -86,7 +86,7 @@ class MenuAfterRace : public ::testing::TestWithParam<Ending> {
   }
   void RunUntilLoaded() {
     for (int i = 0; i < 600 && !(GameManager::Instance && gm().isLoaded); ++i) Run(1);
-    ASSERT_TRUE(GameManager::Instance && gm().isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && gm().isLoaded);
     Run(60);  // the loading cover fades out
   }
 

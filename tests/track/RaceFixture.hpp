@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "app/GameModule.hpp"
+#include "art/GameArt.hpp"
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
-#include "app/GameModule.hpp"
-#include "art/GameArt.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -144,7 +144,7 @@ class RaceFixture : public ::testing::Test {
   void UntilLoaded() {
     for (int i = 0; i < 120 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
       Frames(1);
-    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && GameManager::Instance->isLoaded);
     Frames(1);  // the vehicle's first frame
   }
   GameManager& gm() { return *GameManager::Instance; }
