@@ -17,16 +17,12 @@ void CameraManager::Fields(FieldVisitor& v) {
     v("gameCameraFieldView", gameCameraFieldView);
 }
 
-CameraManager* CameraManager::instance = nullptr;
-CamShake* CamShake::cs = nullptr;
+ManagerRef<CameraManager> CameraManager::instance;
+ManagerRef<CamShake> CamShake::cs;
 
 void CameraManager::Awake() {
   instance = this;
   SwitchToGame(true);
-}
-
-void CameraManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void CameraManager::SwitchToGame(bool direct) {
@@ -97,10 +93,6 @@ float EvaluateCurve(const std::vector<CurveKey>& keys, float t) {
 void CamShake::Start() {
   cs = this;
   myLocalPos = transform().localPosition();
-}
-
-void CamShake::OnDestroy() {
-  if (cs == this) cs = nullptr;
 }
 
 void CamShake::Shake(float v) {

@@ -100,7 +100,7 @@ void GameManager::GameReset() {
   SetLevelCheckNum(0);
   SetLevelScore(0);
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
-  if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
+  if (CameraManager* rig = CameraManager::instance.Get()) rig->SwitchToGame(true);
   InitWorld();
   InitPlayer();
   if (PlayerAIManager::Instance) PlayerAIManager::Instance->InitAIPlayer();

@@ -287,7 +287,7 @@ TEST_F(RaceTest, HapticRequestsAreThrottled) {
 TEST_F(RaceTest, RaceCameraWeighsEachAxisByItsSpeed) {
   Load();
   UntilLoaded();
-  CameraManager* rig = CameraManager::instance;
+  CameraManager* rig = CameraManager::instance.Get();
   Camera* cam = rig->mCamera.Get();
   gm().mGameState = E_GameState::RunGame;
   // Hold the vehicle still, with the published speeds set below.
