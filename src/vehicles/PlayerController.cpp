@@ -63,7 +63,7 @@ void PlayerController::Update() {
   FixedRaycasts(20);
 
   float h = 0;
-  if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
+  if (TouchEvent* t = touch_.Get()) h = t->SteerNow();
   if (h == 0) h = Input::GetAxisRaw("Horizontal");
   if (isClick) {
     // The tuned running speed against the template's own sets the pace: at

@@ -7,6 +7,18 @@
 namespace swathe {
 
 void TouchEvent::Update() {
+  if (judgedFrame_ == Time::frameCount()) return;
+  judgedFrame_ = Time::frameCount();
+  Judge();
+}
+
+float TouchEvent::SteerNow() {
+  // A disabled component judges nothing and keeps its last direction.
+  if (isActiveAndEnabled()) Update();
+  return MoveDirection;
+}
+
+void TouchEvent::Judge() {
   if (Input::touchCount() != 1) return;
   const Touch touch = Input::GetTouch(0);
   switch (touch.phase) {
