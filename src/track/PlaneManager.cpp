@@ -65,14 +65,14 @@ void PlaneManager::StartPlane() {
   startPlane = true;
 }
 
-void PlaneManager::Update() {
+void PlaneManager::FixedUpdate() {
   GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player || gm->mGameState == E_GameState::OverGame) return;
   if (finishDue_) {
-    // The finish waits for the frame after its ordinary segment: a segment is
-    // thousands of objects, one per frame is enough, and the finish is still
+    // The finish waits for the step after its ordinary segment: a segment is
+    // thousands of objects, one at a time is enough, and the finish is still
     // a whole segment ahead of the player.
     finishDue_ = false;
     CreateFinish();

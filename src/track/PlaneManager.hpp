@@ -1,8 +1,13 @@
 // PlaneManager: lays the track out as a straight row of 60-unit segments down
 // the slope (WorldPlane::HeightAt). Builds the first segment at a reset,
 // appends one when the player passes the centre of the last, and a finish
-// segment after every extension once ten segments exist (on the next frame,
-// so no frame makes two segments).
+// segment after every extension once ten segments exist (on the next step,
+// so no step makes two segments).
+//
+// It watches the player at every physics step, not every frame: a segment
+// draws from the random source (its pads, its crops' looks), and so do the
+// cuts of each step, so it must come between the same two steps at any frame
+// rate for the track to be the same.
 #pragma once
 
 #include <vector>
@@ -34,7 +39,7 @@ class PlaneManager : public Component {
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
   void Awake() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   void StartPlane();
   void ResetPlane();

@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/scene/Scene.hpp"
 #include "platform/scene/Time.hpp"
 
 namespace swathe {
@@ -29,7 +30,8 @@ void TouchEvent::Judge() {
       break;
     case TouchPhase::Moved:
       currentPos = touch.position;
-      timer += Time::deltaTime();
+      // The frame's length, also when the vehicle asks from inside a physics step.
+      timer += scene().clock().deltaTime;
       if (timer > offsetTime) {
         if (currentPos.x < lastPos.x) {
           // A move in the direction already held keeps the reference point.
