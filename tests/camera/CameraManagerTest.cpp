@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "camera/CameraManager.hpp"
+#include "platform/physics/Rigidbody.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/scene/Scene.hpp"
+#include "support/RaceFixture.hpp"
 
 namespace swathe {
 namespace {
@@ -15,6 +18,34 @@ TEST(CurveTest, StepsLinearlyBetweenKeysAndHoldsTheEnds) {
   } cases[] = {{-1, 0}, {0, 0}, {0.25f, 0.5f}, {1, 2}, {2, 1}, {3, 0}, {9, 0}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(EvaluateCurve(keys, c.t), c.value) << c.t;
   EXPECT_EQ(EvaluateCurve({}, 0.5f), 0);
+}
+
+// The rig over the race fixture's world.
+class CameraRigTest : public test::RaceFixture {};
+
+TEST_F(CameraRigTest, RaceCameraWeighsEachAxisByItsSpeed) {
+  Load();
+  UntilLoaded();
+  CameraManager* rig = CameraManager::instance.Get();
+  Camera* cam = rig->mCamera.Get();
+  gm().mGameState = E_GameState::RunGame;
+  // Hold the vehicle still, with the published speeds set below.
+  player().isDamage = true;
+  player().GetComponent<Rigidbody>()->SetKinematic(true);
+  player().currentSpeedX = 0;
+  player().currentSpeedY = 0;
+  player().currentSpeedZ = 10;
+  const Vec3 c0 = cam->transform().position();
+  const Vec3 t = player().transform().position() + rig->inGameOffsetValue();
+  Frames(1);
+  const Vec3 c1 = cam->transform().position();
+  EXPECT_NEAR(c1.x, c0.x + (t.x - c0.x) * 4 / 60.0f, 1e-3);
+  EXPECT_NEAR(c1.y, c0.y + (t.y - c0.y) * 11 / 60.0f, 1e-3);
+  EXPECT_NEAR(c1.z, c0.z + (t.z - c0.z) * 30 / 60.0f, 1e-3);
+  // Frozen in OverGame.
+  gm().mGameState = E_GameState::OverGame;
+  Frames(5);
+  EXPECT_EQ(cam->transform().position(), c1);
 }
 
 class CamShakeTest : public ::testing::Test {

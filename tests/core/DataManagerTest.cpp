@@ -1,6 +1,6 @@
 #include "core/DataManager.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/audio/Audio.hpp"

@@ -1,7 +1,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/DataManager.hpp"
 #include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"

@@ -1,6 +1,6 @@
 #include "core/ObjectPooler.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
 
 namespace swathe {

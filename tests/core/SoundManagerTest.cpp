@@ -1,6 +1,6 @@
 #include "core/SoundManager.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "platform/services/ServiceConfig.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/AttributionSDK.hpp"

@@ -9,7 +9,7 @@
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Time.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 

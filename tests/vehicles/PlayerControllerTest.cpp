@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ScreensFixture.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"

@@ -3,7 +3,7 @@
 // button is where the layout draws it and nothing lies on top of it.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "ui/EndPanel.hpp"
