@@ -291,7 +291,8 @@ void BM_AppendTwoSegments(benchmark::State& state) {
   Scene& scene = game->scene();
   const TemplateDef* ordinary = TemplateLibrary::Main().Find("PlaneMeadow");
   const TemplateDef* finish = TemplateLibrary::Main().Find("PlaneFinish");
-  GameObject* anchor = PlaneManager::Instance ? PlaneManager::Instance->planeAnchor.Get() : nullptr;
+  PlaneManager* planes = PlaneManager::Instance.Get();
+  GameObject* anchor = planes ? planes->planeAnchor.Get() : nullptr;
   if (!ordinary || !finish || !anchor) std::abort();
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -320,7 +321,7 @@ void BM_KnockOutFrame(benchmark::State& state) {
       session->BeforeFrame(*game, frame);
       game->Frame(1.0 / 60);
       session->AfterFrame(*game, frame);
-      GameManager* gm = GameManager::Instance;
+      GameManager* gm = GameManager::Instance.Get();
       if (gm && gm->mGameState == E_GameState::RunGame && gm->mPlayer &&
           gm->mPlayer->transform().position().z > 30)
         return;
@@ -329,8 +330,8 @@ void BM_KnockOutFrame(benchmark::State& state) {
   };
   intoRace();
   for (auto _ : state) {
-    GameManager* gm = GameManager::Instance;
-    PlayerAIManager* roster = PlayerAIManager::Instance;
+    GameManager* gm = GameManager::Instance.Get();
+    PlayerAIManager* roster = PlayerAIManager::Instance.Get();
     if (!gm || !roster || !gm->mPlayer) std::abort();
     Collider* playerBox = gm->mPlayer->GetComponent<Collider>();
     AIController* target = nullptr;

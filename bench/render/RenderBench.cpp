@@ -11,12 +11,12 @@
 
 #include "art/GameArt.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Gl.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Scene.hpp"
 #include "support/Goals.hpp"

@@ -8,6 +8,7 @@
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "platform/scene/Time.hpp"
 #include "support/Goals.hpp"
 
 namespace swathe {

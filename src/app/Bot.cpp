@@ -35,7 +35,7 @@ constexpr float kKnockOutWorth = 150;
 }  // namespace
 
 void Bot::RefreshSegments() {
-  PlaneManager* pm = PlaneManager::Instance;
+  PlaneManager* pm = PlaneManager::Instance.Get();
   // Forget segments that left the live list or the scene.
   segments_.erase(std::remove_if(segments_.begin(), segments_.end(),
                                  [pm](const SegmentInfo& s) {
@@ -92,7 +92,7 @@ void Bot::Read(const Vec3& p) {
 
 void Bot::ReadOpponents(const Vec3& p) {
   targets_.clear();
-  const PlayerAIManager* roster = PlayerAIManager::Instance;
+  const PlayerAIManager* roster = PlayerAIManager::Instance.Get();
   if (!roster) return;
   for (const Ref<AIController>& ref : roster->playerAIs) {
     const AIController* ai = ref.Get();
@@ -142,7 +142,7 @@ float Bot::LaneScore(float x, const Vec3& p) const {
 }
 
 float Bot::Steer(Game& /*game*/) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return 0;
   PlayerController* player = gm->mPlayer.Get();
   if (!player) return 0;

@@ -141,7 +141,7 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
     return;
   }
   if (!bot_) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   const int wanted = std::max(1, options_.races);
   if (!taps_.empty()) return;  // the bot waits for its tap to land, as a player would
@@ -186,7 +186,7 @@ void RaceSession::RecordLiveInput(int64_t frame) {
 
 void RaceSession::AfterFrame(Game& game, int64_t frame) {
   if (record_.is_open() && !bot_ && !replaying_) RecordLiveInput(frame);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   const Clock& clock = game.scene().clock();
   if (ended_ && frame >= endedAtFrame_ + kReportDelay) WriteReport(game);
@@ -212,7 +212,7 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
       score_ = gm->mLevelScore();
       checks_ = gm->mLevelCheckNum();
       // Opponents crash only in a running race: the tally at its end is the race's.
-      const PlayerAIManager* roster = PlayerAIManager::Instance;
+      const PlayerAIManager* roster = PlayerAIManager::Instance.Get();
       knockouts_ = roster ? roster->knockouts : 0;
       opponentCrashes_ = roster ? roster->fenceCrashes : 0;
     }

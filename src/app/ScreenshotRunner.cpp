@@ -12,10 +12,9 @@
 #include "app/RaceSession.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/base/QuietStderr.hpp"
-#include "platform/input/Input.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "platform/scene/Scene.hpp"
 
@@ -86,7 +85,6 @@ int RunScreenshot(const Options& options) {
   }
   if (!ctx) return fail(error);
   ctx->UpdateScreen();
-  Input::SetScreenSize(Screen::width(), Screen::height());
 
   // A screenshot can show a race: --autoplay or --replay drive it as headless would.
   Options opts = options;

@@ -17,13 +17,13 @@
 #include "app/RaceSession.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {
@@ -63,7 +63,6 @@ GameObject* PausePanel(Scene& scene) {
 
 void PublishSize(RenderContext& ctx) {
   ctx.UpdateScreen();
-  Input::SetScreenSize(Screen::width(), Screen::height());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "core/GameManager.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -17,16 +17,12 @@ void CameraManager::Fields(FieldVisitor& v) {
     v("gameCameraFieldView", gameCameraFieldView);
 }
 
-CameraManager* CameraManager::instance = nullptr;
-CamShake* CamShake::cs = nullptr;
+ManagerRef<CameraManager> CameraManager::instance;
+ManagerRef<CamShake> CamShake::cs;
 
 void CameraManager::Awake() {
   instance = this;
   SwitchToGame(true);
-}
-
-void CameraManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void CameraManager::SwitchToGame(bool direct) {
@@ -43,7 +39,7 @@ void CameraManager::SwitchToGame(bool direct) {
 }
 
 void CameraManager::LateUpdate() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (gm->mGameState == E_GameState::RunGame) {
     const Quat orientation =
@@ -55,7 +51,7 @@ void CameraManager::LateUpdate() {
 }
 
 void CameraManager::Follow(const Vec3& offset, const Vec3& bonus, const Quat& orientation) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm->mPlayer.Get();
   Camera* cam = mCamera.Get();
   if (!player || !cam) return;
@@ -97,10 +93,6 @@ float EvaluateCurve(const std::vector<CurveKey>& keys, float t) {
 void CamShake::Start() {
   cs = this;
   myLocalPos = transform().localPosition();
-}
-
-void CamShake::OnDestroy() {
-  if (cs == this) cs = nullptr;
 }
 
 void CamShake::Shake(float v) {

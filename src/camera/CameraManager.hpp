@@ -8,6 +8,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -15,7 +16,7 @@ class Camera;
 
 class CameraManager : public Component {
  public:
-  static CameraManager* instance;
+  static ManagerRef<CameraManager> instance;
 
   Ref<Camera> mCamera;
   Ref<GameObject> gameCameraTrans;        // the authored view SwitchToGame applies
@@ -25,7 +26,6 @@ class CameraManager : public Component {
 
   void Fields(FieldVisitor& v) override;
   void Awake() override;
-  void OnDestroy() override;
   void LateUpdate() override;
 
   void SwitchToGame(bool direct);
@@ -60,7 +60,7 @@ float EvaluateCurve(const std::vector<CurveKey>& keys, float t);
 
 class CamShake : public Component {
  public:
-  static CamShake* cs;
+  static ManagerRef<CamShake> cs;  // the shaker that started last
 
   Vec3 myLocalPos{0, 0, 0};
   float spread = 1;
@@ -76,7 +76,7 @@ class CamShake : public Component {
   }
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
+  // Shakes for 1/m seconds of game time, `v` times the curve; the last offset stays.
   void Shake(float v);
 };
 

@@ -13,7 +13,7 @@
 
 namespace swathe {
 
-DataManager* DataManager::Instance = nullptr;
+ManagerRef<DataManager> DataManager::Instance;
 int DataManager::playerScore = 0;
 int DataManager::playerCheckPoint = 0;
 int DataManager::playerLevel = 1;
@@ -145,10 +145,6 @@ std::string DataManager::GetPriceFormat(int64_t price) {
 }
 
 void DataManager::Awake() { Instance = this; }
-
-void DataManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void DataManager::Start() { LoadData(); }
 

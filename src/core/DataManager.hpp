@@ -7,12 +7,13 @@
 #include <string>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
 class DataManager : public Component {
  public:
-  static DataManager* Instance;
+  static ManagerRef<DataManager> Instance;
 
   static constexpr int MaxLevel = 50;
   // Indexed by the level itself (1..50).
@@ -37,7 +38,6 @@ class DataManager : public Component {
 
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   void LoadData();
   void SaveData();

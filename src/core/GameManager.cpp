@@ -8,8 +8,8 @@
 #include "platform/base/Random.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/services/Haptics.hpp"
-#include "platform/time/Time.hpp"
 #include "services/SDKManager.hpp"
 #include "track/PlaneManager.hpp"
 #include "ui/BlackFade.hpp"
@@ -36,7 +36,7 @@ void GameManager::Fields(FieldVisitor& v) {
   v("raceTimeLimit", raceTimeLimit, FieldRange{10, 3600});
 }
 
-GameManager* GameManager::Instance = nullptr;
+ManagerRef<GameManager> GameManager::Instance;
 float GameManager::debugCutterSpeed = 6;
 float GameManager::debugShockSpeed = 0.1f;
 bool GameManager::debugTuned = false;
@@ -69,10 +69,9 @@ void GameManager::Update() {
 }
 
 void GameManager::OnDestroy() {
-  if (Instance == this) {
-    Instance = nullptr;
-    ObjectPooler::LoadAsnyPoolCallback = nullptr;
-  }
+  // The pools' callback reaches the manager through Instance; a newer manager
+  // that took over keeps its own.
+  if (Instance.Get() == this) ObjectPooler::LoadAsnyPoolCallback = nullptr;
 }
 
 void GameManager::SetCutGrassCount(int value) {
@@ -109,7 +108,7 @@ void GameManager::GameReset() {
   SetLevelCheckNum(0);
   SetLevelScore(0);
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
-  if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
+  if (CameraManager* rig = CameraManager::instance.Get()) rig->SwitchToGame(true);
   InitWorld();
   InitPlayer();
   if (PlayerAIManager::Instance) PlayerAIManager::Instance->InitAIPlayer();
@@ -170,7 +169,7 @@ void GameManager::StartNewGame() {
   // The settings' tuning values take effect from the race they start.
   if (debugTuned) DebugChanges();
   if (PlayerController* p = mPlayer.Get()) p->StartRun();
-  if (PlayerAIManager* roster = PlayerAIManager::Instance) {
+  if (PlayerAIManager* roster = PlayerAIManager::Instance.Get()) {
     // Index by index: a start may add to the list.
     for (size_t i = 0; i < roster->playerAIs.size(); ++i)
       if (AIController* ai = roster->playerAIs[i].Get()) ai->StartRunAI();

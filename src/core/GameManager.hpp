@@ -6,6 +6,7 @@
 #include "core/GameTypes.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -18,7 +19,7 @@ class SettingPanel;
 
 class GameManager : public TrovelGameManager {
  public:
-  static GameManager* Instance;
+  static ManagerRef<GameManager> Instance;
   static float debugCutterSpeed;
   static float debugShockSpeed;
   // Set by the settings' tuning buttons: from then on every race starts with

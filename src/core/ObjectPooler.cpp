@@ -6,16 +6,12 @@
 
 namespace swathe {
 
-ObjectPooler* ObjectPooler::instance = nullptr;
+ManagerRef<ObjectPooler> ObjectPooler::instance;
 std::function<void()> ObjectPooler::LoadAsnyPoolCallback;
 
 void ObjectPooler::Awake() {
   instance = this;
   dictionaryPool.clear();
-}
-
-void ObjectPooler::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void ObjectPooler::Start() { StartRoutine(LoadAsnyPool()); }

@@ -11,6 +11,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -33,7 +34,7 @@ struct PoolType {
 
 class ObjectPooler : public Component {
  public:
-  static ObjectPooler* instance;
+  static ManagerRef<ObjectPooler> instance;
   // Invoked once when every pool exists; set by the game manager.
   static std::function<void()> LoadAsnyPoolCallback;
 
@@ -42,7 +43,6 @@ class ObjectPooler : public Component {
   void Fields(FieldVisitor& v) override { v("PooledObjects", PooledObjects); }
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   Routine LoadAsnyPool();
   void InitPoolTemplate(const std::string& poolKey, const TemplateOf<GameObject>& prefab,

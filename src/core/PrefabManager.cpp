@@ -17,7 +17,7 @@
 
 namespace swathe {
 
-PrefabManager* PrefabManager::Instance = nullptr;
+ManagerRef<PrefabManager> PrefabManager::Instance;
 
 std::string PrefabManager::CheckData() const {
   std::set<std::string> seen;
@@ -74,10 +74,6 @@ WorldGrass* PrefabManager::GetGrassPrefabByName(const std::string& name) {
   if (!ObjectPooler::instance) return nullptr;
   GameObject* g = ObjectPooler::instance->GetPooledGameObject(name);
   return g ? g->GetComponentInChildren<WorldGrass>(true) : nullptr;
-}
-
-void PrefabManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 const TemplateOf<GameObject>* PrefabManager::GetCutterPrefabByID(const std::string& id) const {

@@ -7,6 +7,7 @@
 
 #include "core/KnifeData.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -18,7 +19,7 @@ class WorldGrass;
 
 class PrefabManager : public Component {
  public:
-  static PrefabManager* Instance;
+  static ManagerRef<PrefabManager> Instance;
 
   std::vector<KnifeData> cutterDatas;
   std::vector<TemplateOf<AIController>> AI;  // the opponents; the first five are drawn
@@ -30,7 +31,6 @@ class PrefabManager : public Component {
   // Cutter ids must be unique: the progress tables are keyed by them.
   std::string CheckData() const override;
   void Awake() override;
-  void OnDestroy() override;
 
   // A new player vehicle, at the template's position: from the current cutter's
   // template (`cutterPrefab` of its record), or the first `player` template

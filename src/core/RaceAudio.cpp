@@ -5,7 +5,7 @@
 
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "vehicles/PlayerController.hpp"
 
@@ -56,7 +56,7 @@ void RaceAudio::PlayOnce(const AudioClip& clip, float volume) {
 }
 
 void RaceAudio::Update() {
-  const GameManager* gm = GameManager::Instance;
+  const GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   // Real time: in slow motion the sounds still glide at their own pace.
   const float dt = Time::unscaledDeltaTime();

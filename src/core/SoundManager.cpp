@@ -4,15 +4,11 @@
 
 namespace swathe {
 
-SoundManager* SoundManager::Instance = nullptr;
+ManagerRef<SoundManager> SoundManager::Instance;
 
 void SoundManager::Awake() {
   Instance = this;
   audioSource = GetComponent<AudioSource>();
-}
-
-void SoundManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 void SoundManager::PlayOneShotSound(const AudioClip& audioSound, float volumeScale) {

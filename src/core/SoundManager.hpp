@@ -7,12 +7,13 @@
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
 class SoundManager : public Component {
  public:
-  static SoundManager* Instance;
+  static ManagerRef<SoundManager> Instance;
 
   AudioClip purchseCharOK;
   AudioClip purchseOK;
@@ -40,7 +41,6 @@ class SoundManager : public Component {
     v("doubleCoin", doubleCoin);
   }
   void Awake() override;
-  void OnDestroy() override;
 
   // Plays the clip once over whatever is playing. An empty clip plays nothing.
   void PlayOneShotSound(const AudioClip& audioSound, float volumeScale);

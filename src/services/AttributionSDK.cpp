@@ -10,13 +10,9 @@
 
 namespace swathe {
 
-AttributionSDK* AttributionSDK::Instance = nullptr;
+ManagerRef<AttributionSDK> AttributionSDK::Instance;
 
 void AttributionSDK::Awake() { Instance = this; }
-
-void AttributionSDK::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void AttributionSDK::Init() {
   const std::string& key = ServiceConfig::Current().attributionKey;

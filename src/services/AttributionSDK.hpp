@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/ManagerRef.hpp"
 #include "platform/services/ServiceSdks.hpp"
 
 namespace swathe {
@@ -14,10 +15,9 @@ namespace swathe {
 class AttributionSDK : public Component {
  public:
   static constexpr const char* kAppId = "com.mardel.mossfox";
-  static AttributionSDK* Instance;
+  static ManagerRef<AttributionSDK> Instance;
 
   void Awake() override;
-  void OnDestroy() override;
 
   void Init();
   // `orderId` stays here: the service is not told it.

@@ -10,7 +10,7 @@ namespace swathe {
 
 void WorldBridge::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("CarCut")) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState != E_GameState::RunGame) return;
   Log::Info("-----CarCut----");
   if (PlayerController* p = gm->mPlayer.Get()) p->SetPlayerOver();
@@ -19,7 +19,7 @@ void WorldBridge::OnTriggerEnter(Collider& other) {
 }
 
 void planeAddSpeed::Push(const Collision& collision) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState != E_GameState::RunGame) return;
   Rigidbody* body = collision.rigidbody;
   if (!body) return;

@@ -17,7 +17,7 @@ void PlaneManager::Fields(FieldVisitor& v) {
     v("planeFinishPrefab", planeFinishPrefab);
 }
 
-PlaneManager* PlaneManager::Instance = nullptr;
+ManagerRef<PlaneManager> PlaneManager::Instance;
 
 std::string PlaneManager::CheckData() const {
   // Entry 2 is drawn from the fifth extension on; a shorter list cannot stream.
@@ -41,7 +41,7 @@ void PlaneManager::OnDestroy() {
 WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float posZ) {
   if (!t.def()) return nullptr;
   GameObject* anchor = planeAnchor.Get();
-  const Vec3 local(0, posZ / 60.0f * -10.0f, posZ);
+  const Vec3 local(0, WorldPlane::HeightAt(posZ), posZ);
   const Vec3 world = anchor ? anchor->transform().TransformPoint(local) : local;
   const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
   GameObject* g = nullptr;
@@ -92,14 +92,14 @@ void PlaneManager::StartPlane() {
   startPlane = true;
 }
 
-void PlaneManager::Update() {
-  GameManager* gm = GameManager::Instance;
+void PlaneManager::FixedUpdate() {
+  GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player || gm->mGameState == E_GameState::OverGame) return;
   if (finishDue_) {
-    // The finish waits for the frame after its ordinary segment: a segment is
-    // thousands of objects, one per frame is enough, and the finish is still
+    // The finish waits for the step after its ordinary segment: a segment is
+    // thousands of objects, one at a time is enough, and the finish is still
     // a whole segment ahead of the player.
     finishDue_ = false;
     CreateFinish();

@@ -1,14 +1,20 @@
-// PlaneManager: lays the track out as a straight row of 60-unit segments, each
-// 10 units lower than the one before. Builds the first segment at a reset,
+// PlaneManager: lays the track out as a straight row of 60-unit segments down
+// the slope (WorldPlane::HeightAt). Builds the first segment at a reset,
 // appends one when the player passes the centre of the last, and a finish
-// segment after every extension once ten segments exist (on the next frame,
-// so no frame makes two segments).
+// segment after every extension once ten segments exist (on the next step,
+// so no step makes two segments).
+//
+// It watches the player at every physics step, not every frame: a segment
+// draws from the random source (its pads, its crops' looks), and so do the
+// cuts of each step, so it must come between the same two steps at any frame
+// rate for the track to be the same.
 #pragma once
 
 #include <vector>
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -16,7 +22,7 @@ class WorldPlane;
 
 class PlaneManager : public Component {
  public:
-  static PlaneManager* Instance;
+  static ManagerRef<PlaneManager> Instance;
 
   Ref<GameObject> planeAnchor;               // parent of every segment, at the origin
   std::vector<TemplateOf<WorldPlane>> planeItem;  // entry 0 first; 0..2 afterwards
@@ -33,8 +39,7 @@ class PlaneManager : public Component {
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
   void Awake() override;
-  void OnDestroy() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   void StartPlane();
   void ResetPlane();

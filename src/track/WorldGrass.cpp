@@ -40,7 +40,7 @@ void WorldGrass::OnEnable() {
 }
 
 void WorldGrass::OnTriggerEnter(Collider& other) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState != E_GameState::RunGame || !other.CompareTag("CarCut") || isTrigger)
     return;
   isTrigger = true;
@@ -64,8 +64,8 @@ void WorldGrass::OnTriggerEnter(Collider& other) {
 }
 
 void WorldGrass::PlayEffect(const std::string& poolKey) {
-  PrefabManager* pm = PrefabManager::Instance;
-  GameManager* gm = GameManager::Instance;
+  PrefabManager* pm = PrefabManager::Instance.Get();
+  GameManager* gm = GameManager::Instance.Get();
   if (!pm || !gm) return;
   ParticleSystem* effect = pm->GetGrassEffectPrefabByName(poolKey);
   if (!effect) return;  // the pools have logged the missing pool

@@ -32,7 +32,7 @@ std::string WorldPlane::CheckData() const {
 
 void WorldPlane::SetPlaneData(float len, float posZ) {
   randGrassWidth = 6;
-  num = posZ / 60.0f * -10.0f;
+  num = HeightAt(posZ);
   if (isRandWidth) randGrassWidth = Random::Range(0, 10) >= 5 ? 6 : 4;
   transform().SetLocalPosition({0, num, posZ});
   planeLength = len;
@@ -140,7 +140,7 @@ std::vector<WorldBounds> WorldPlane::HazardBounds() const {
 }
 
 void WorldPlane::Update() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player) return;
@@ -148,7 +148,7 @@ void WorldPlane::Update() {
   ClearPassedRows(player->transform().position().z);
   if (gm->mGameState == E_GameState::OverGame) return;
   if (player->transform().position().z - transform().position().z > planeLength * 0.5f + 6) {
-    if (PlaneManager* pm = PlaneManager::Instance) {
+    if (PlaneManager* pm = PlaneManager::Instance.Get()) {
       auto& list = pm->worldPlanes;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [this](const Ref<WorldPlane>& r) { return r.Get() == this; }),

@@ -25,6 +25,10 @@ struct WorldBounds {
 
 class WorldPlane : public Component {
  public:
+  // The track's slope, stated here only: a segment that starts `posZ` units
+  // down the track sits 10 units lower for every 60 units of it (1 in 6).
+  static float HeightAt(float posZ) { return posZ / 60.0f * -10.0f; }
+
   TemplateOf<WorldPlaneFrontTrigger> frontTriggerPrefab;
   TemplateOf<WorldPlaneFinishLine> finishLinePrefab;
   Ref<GameObject> WorldAddSpeedParent;  // its direct children are the speed pads

@@ -13,8 +13,8 @@ void WorldPlaneFinishLine::Fields(FieldVisitor& v) { v("winEffects", winEffects)
 void WorldPlaneFinishLine::OnTriggerEnter(Collider& other) {
   if (isTrigger || !other.CompareTag("Player")) return;
   isTrigger = true;
-  if (SoundManager* sm = SoundManager::Instance) sm->PlayOneShotSound(sm->levelFinish, 1);
-  GameManager* gm = GameManager::Instance;
+  if (SoundManager* sm = SoundManager::Instance.Get()) sm->PlayOneShotSound(sm->levelFinish, 1);
+  GameManager* gm = GameManager::Instance.Get();
   // After the race has ended the vehicle may roll on behind the end panel:
   // a line it crosses then counts nothing.
   if (gm && gm->mGameState == E_GameState::RunGame) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/Time.hpp"
 #include "platform/services/Localization.hpp"
-#include "platform/time/Time.hpp"
 
 namespace swathe {
 

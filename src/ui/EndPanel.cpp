@@ -27,7 +27,7 @@ void SetActive(const Ref<GameObject>& object, bool on) {
 }
 
 void PlaySound(AudioClip SoundManager::*clip) {
-  if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->*clip, 1);
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayOneShotSound(s->*clip, 1);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void EndPanel::Show(bool success, bool direct) {
 
   // The level rules decide and store the race's changes; this panel shows them.
   const int raceScore = GameManager::Instance ? GameManager::Instance->mLevelScore() : 0;
-  const RaceEndResult r = LevelRules::EndRace(success, raceScore, DataManager::Instance);
+  const RaceEndResult r = LevelRules::EndRace(success, raceScore, DataManager::Instance.Get());
   SetText(curLevelLabel, r.before.level);
   SetText(nextLevelLabel, r.before.level + 1);
   lastCheckPoint = r.before.checkPoint;
@@ -149,7 +149,7 @@ void EndPanel::ButtonReStart() {
   if (GameObject* fade = scene().Find("BlackFade")) {
     if (BlackFade* f = fade->GetComponent<BlackFade>()) f->ShowLoading();
   }
-  if (GameManager* gm = GameManager::Instance) gm->GameReset();
+  if (GameManager* gm = GameManager::Instance.Get()) gm->GameReset();
 }
 
 }  // namespace swathe

@@ -87,7 +87,7 @@ void GamePanel::UpdateCheckPointProgress(float value) {
   }
   if (value >= static_cast<float>(target) && !isWinCheck) {
     isWinCheck = true;
-    if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->levelCheck, 1);
+    if (SoundManager* s = SoundManager::Instance.Get()) s->PlayOneShotSound(s->levelCheck, 1);
     if (GameObject* anchor = levelProgressAnchor.Get()) Pop(anchor->GetComponent<TweenScale>());
     if (GameObject* tip = tutorialObj.Get()) tip->SetActive(false);
   }

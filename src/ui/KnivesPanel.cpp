@@ -57,7 +57,7 @@ void KnivesPanel::UpdateAllKnivesItem() {
 
 void KnivesPanel::SwitchKnife() {
   Hide(false);
-  if (GameManager* gm = GameManager::Instance) gm->SwitchPlayer();
+  if (GameManager* gm = GameManager::Instance.Get()) gm->SwitchPlayer();
 }
 
 }  // namespace swathe

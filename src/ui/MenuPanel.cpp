@@ -39,20 +39,20 @@ void MenuPanel::Show(bool direct) {
 void MenuPanel::Hide(bool direct) { BasePanel::Hide(direct); }
 
 void MenuPanel::ButtonStartGame() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || !gm->isLoaded) return;
   Hide(false);
   gm->StartNewGame();
 }
 
 void MenuPanel::ButtonSetting() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (SettingPanel* p = gm->settingPanel.Get()) p->Show(false);
 }
 
 void MenuPanel::ButtonKnifes() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   // The collection is optional in the data: without it the button does nothing.
   if (GameObject* g = gm->knivesPanel.Get())

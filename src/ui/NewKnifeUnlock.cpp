@@ -17,13 +17,13 @@ void NewKnifeUnlock::Fields(FieldVisitor& v) {
 void NewKnifeUnlock::Show(const std::string& knife, bool direct) {
   BasePanel::Show(direct);
   knifeId = knife;
-  if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->newCutter, 1);
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayOneShotSound(s->newCutter, 1);
   if (UiImage* sprite = knifeSprite.Get()) sprite->SetSprite("cutter_" + knifeId);
 }
 
 void NewKnifeUnlock::Hide(bool direct) {
   BasePanel::Hide(direct);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (EndPanel* end = gm ? gm->endPanel.Get() : nullptr) end->ShowEffectUI(true);
 }
 

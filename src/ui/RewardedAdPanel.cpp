@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/scene/Time.hpp"
 #include "platform/services/RewardedAds.hpp"
-#include "platform/time/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 
 namespace swathe {

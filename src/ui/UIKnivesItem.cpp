@@ -6,8 +6,8 @@
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
 #include "core/SoundManager.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/services/RewardedAds.hpp"
-#include "platform/time/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/KnivesPanel.hpp"
 
@@ -23,7 +23,7 @@ bool Unlocked(const std::string& id) {
 }
 
 KnivesPanel* Collection() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   GameObject* g = gm ? gm->knivesPanel.Get() : nullptr;
   return g ? g->GetComponent<KnivesPanel>() : nullptr;
 }
@@ -83,7 +83,7 @@ void UIKnivesItem::ButtonKnife() {
     if (KnivesPanel* panel = Collection()) panel->SwitchKnife();
     return;
   }
-  if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->buttonWrong, 1);
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayOneShotSound(s->buttonWrong, 1);
   // Seen as well as heard: the lock shakes its head, the hint says the level.
   if (!shaking_ && lockAnchor) StartRoutine(ShakeLock());
 }
@@ -117,7 +117,7 @@ void UIKnivesItem::ButtonWatchAds() {
 void UIKnivesItem::PlayAdsSuccess() {
   if (DataManager::Instance) DataManager::Instance->UnLockKnifeById(knifeId);
   if (KnivesPanel* panel = Collection()) panel->UpdateAllKnivesItem();
-  if (SoundManager* s = SoundManager::Instance) s->PlayOneShotSound(s->purchseCharOK, 1);
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayOneShotSound(s->purchseCharOK, 1);
 }
 
 }  // namespace swathe

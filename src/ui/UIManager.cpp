@@ -32,7 +32,7 @@ void UIManager::InitUI() {
 void UIManager::ShowPlate() {
   BloodUI* plate = bloodUI.Get();
   if (!plate) return;
-  const GameManager* gm = GameManager::Instance;
+  const GameManager* gm = GameManager::Instance.Get();
   const bool show = !gm || gm->mGameState != E_GameState::ReadyGame;
   if (plate->gameObject()->activeSelf() != show) plate->gameObject()->SetActive(show);
 }

@@ -14,7 +14,7 @@
 #include "platform/render/Animator.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -58,7 +58,7 @@ void AIController::StartRunAI() {
 void AIController::FixedUpdate() {
   if (isDamage) return;
   FixedRaycasts(20);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState == E_GameState::ReadyGame) return;
   AIController* self = aiCtrl.Get();
   if (!self || self->isDamage || !isClick) return;
@@ -78,7 +78,7 @@ void AIController::FixedUpdate() {
 }
 
 void AIController::AILogic() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
   GameObject* g = gears.Get();
   if (!player || !g) return;
@@ -152,14 +152,14 @@ void AIController::FixedRaycasts(int wideRayLength, int tightRayLength, int side
 
 void AIController::OnTriggerEnter(Collider& other) {
   if (isDamage || transform().position().z < kStartZoneEnd) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState != E_GameState::RunGame) return;
   if (other.CompareTag("Player")) {
     KnockOut();
   } else if (other.CompareTag("Fence")) {
     SpawnReplacement();
     SetAIOver();
-    if (PlayerAIManager* roster = PlayerAIManager::Instance) ++roster->fenceCrashes;
+    if (PlayerAIManager* roster = PlayerAIManager::Instance.Get()) ++roster->fenceCrashes;
   } else if (other.CompareTag("AddSpeed")) {
     Log::Info("-----PlayerAIAddSpeed----");
     if (Rigidbody* body = playerRigidbodyAI.Get()) body->AddForce({0, 2000, 0});
@@ -167,7 +167,7 @@ void AIController::OnTriggerEnter(Collider& other) {
 }
 
 void AIController::KnockOut() {
-  PrefabManager* prefabs = PrefabManager::Instance;
+  PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (prefabs && prefabs->effectHurt) {
     GameObject* hurt =
         Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
@@ -180,17 +180,17 @@ void AIController::KnockOut() {
   SetAIOver();
   StartRoutine(TimeOver());
   int count = 0;
-  if (PlayerAIManager* roster = PlayerAIManager::Instance) count = ++roster->knockouts;
+  if (PlayerAIManager* roster = PlayerAIManager::Instance.Get()) count = ++roster->knockouts;
   // A hit is felt and heard like the player's own crash.
-  if (GameManager* gm = GameManager::Instance) gm->HandheldVibrate(0);
-  if (SoundManager* sound = SoundManager::Instance; sound && !sound->cutterDamages.empty()) {
+  if (GameManager* gm = GameManager::Instance.Get()) gm->HandheldVibrate(0);
+  if (SoundManager* sound = SoundManager::Instance.Get(); sound && !sound->cutterDamages.empty()) {
     const size_t n = sound->cutterDamages.size();
     sound->PlayOneShotSound(sound->cutterDamages[static_cast<size_t>(count - 1) % n], 1);
   }
 }
 
 void AIController::SpawnReplacement() {
-  PrefabManager* prefabs = PrefabManager::Instance;
+  PrefabManager* prefabs = PrefabManager::Instance.Get();
   AIController* fresh = prefabs ? prefabs->GetPlayerAIObj() : nullptr;
   if (!fresh) return;
   GameObject* g = gears.Get();
@@ -199,13 +199,14 @@ void AIController::SpawnReplacement() {
     obj->SetName(g->name());
     obj->SetParent(g->parent(), true);
   }
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   const int k = Random::Range(1, 10);
   if (PlayerController* player = gm ? gm->mPlayer.Get() : nullptr)
     obj->transform().SetPosition(player->transform().position() +
                                  Vec3(0, 5, -5.0f * static_cast<float>(k)));
   fresh->StartRunAI();
-  if (PlayerAIManager* roster = PlayerAIManager::Instance) roster->playerAIs.emplace_back(fresh);
+  if (PlayerAIManager* roster = PlayerAIManager::Instance.Get())
+    roster->playerAIs.emplace_back(fresh);
 }
 
 void AIController::SetAIOver() {

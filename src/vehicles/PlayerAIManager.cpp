@@ -6,28 +6,24 @@
 #include "platform/base/Random.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
 #include "vehicles/AIController.hpp"
 
 namespace swathe {
 
-PlayerAIManager* PlayerAIManager::Instance = nullptr;
+ManagerRef<PlayerAIManager> PlayerAIManager::Instance;
 
 void PlayerAIManager::Awake() {
   Instance = this;
   playerAIs.clear();
 }
 
-void PlayerAIManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void PlayerAIManager::InitAIPlayer() {
   ResetAICars();
   knockouts = 0;
   fenceCrashes = 0;
-  PrefabManager* prefabs = PrefabManager::Instance;
+  PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (!prefabs) return;
   for (int i = 0; i < AIMaxNums; ++i) {
     AIController* ai = prefabs->GetPlayerAIObj();

@@ -8,6 +8,7 @@
 
 #include "platform/base/Math.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
 
@@ -15,7 +16,7 @@ class AIController;
 
 class PlayerAIManager : public Component {
  public:
-  static PlayerAIManager* Instance;
+  static ManagerRef<PlayerAIManager> Instance;
   static constexpr int AIMaxNums = 4;
 
   // Every opponent made since the last reset, crashed or not, in creation order.
@@ -25,7 +26,6 @@ class PlayerAIManager : public Component {
   int fenceCrashes = 0;
 
   void Awake() override;
-  void OnDestroy() override;
 
   void InitAIPlayer();
   // Destroys every listed opponent and its nameplate, and empties the list.

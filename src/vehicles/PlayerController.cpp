@@ -10,7 +10,7 @@
 #include "platform/render/Animator.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
 #include "vehicles/TouchEvent.hpp"
 
@@ -60,18 +60,8 @@ void PlayerController::Update() {
   currentSpeedX = velocityX;
   currentSpeedY = velocityY;
   currentSpeedZ = velocityZ;
-  FixedRaycasts(20);
 
-  float h = 0;
-  if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
-  if (h == 0) h = Input::GetAxisRaw("Horizontal");
-  if (isClick) {
-    // The tuned running speed against the template's own sets the pace: at
-    // the launch values (6 and 6) exactly the fixed rate.
-    const float pace = mInitSpeed > 0 && targetSpeed > 0 ? targetSpeed / mInitSpeed : 1.0f;
-    moveFoward = Vec3(0, 0, kForwardSpeed * pace);
-    movement = Vec3(kSideSpeed * h, 0, 0);
-  }
+  const float h = Steer();
   if (GameObject* t = trans2.Get()) {
     Quat target = rot2;
     if (h < 0) {
@@ -85,8 +75,27 @@ void PlayerController::Update() {
   }
 }
 
+float PlayerController::Steer() {
+  float h = 0;
+  if (TouchEvent* t = touch_.Get()) h = t->SteerNow();
+  if (h == 0) h = Input::GetAxisRaw("Horizontal");
+  return h;
+}
+
 void PlayerController::FixedUpdate() {
   if (isDamage) return;
+  // Righting the vehicle turns its body, so it belongs to the step as well.
+  FixedRaycasts(20);
+  // The step picks its velocities from this frame's input and state, so a
+  // start or a steer takes effect at once whatever the frame rate (a frame
+  // hook would answer a frame later: 1/15 s of track at 15 fps).
+  if (isClick) {
+    // The tuned running speed against the template's own sets the pace: at
+    // the launch values (6 and 6) exactly the fixed rate.
+    const float pace = mInitSpeed > 0 && targetSpeed > 0 ? targetSpeed / mInitSpeed : 1.0f;
+    moveFoward = Vec3(0, 0, kForwardSpeed * pace);
+    movement = Vec3(kSideSpeed * Steer(), 0, 0);
+  }
   Rigidbody* body = playerRigidbody.Get();
   if (!body) return;
   // Standing still is a move to where it is; skipping it keeps ground friction
@@ -115,7 +124,7 @@ void PlayerController::OnCollisionEnter(const Collision& collision) {
 }
 
 void PlayerController::Contact(GameObject& other) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (other.CompareTag("Fence") && gm->mGameState == E_GameState::RunGame) {
     Log::Info("-----PlayerDie----");

@@ -3,8 +3,8 @@
 // toward the turn, rights itself over the ground, publishes its speeds for the
 // camera, crashes on fences and is thrown up by speed pads.
 //
-// Speeds are per second of game time. The frame hook picks the velocity from
-// the steering; every physics step moves the body by velocity x the step's
+// Speeds are per second of game time. Every physics step picks the velocity
+// from the frame's steering and moves the body by velocity x the step's
 // length, so a frame with several steps (a slow frame) or none (a fast one, or
 // slow motion) still drives the same distance per second of game time.
 #pragma once
@@ -71,6 +71,8 @@ class PlayerController : public Component {
 
  private:
   void PlayDriver(const char* state);
+  // The steer this frame: the touch slide's direction, else the axis.
+  float Steer();
   void Contact(GameObject& other);
   Ref<TouchEvent> touch_;
 };

@@ -2,11 +2,24 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 
 void TouchEvent::Update() {
+  if (judgedFrame_ == Time::frameCount()) return;
+  judgedFrame_ = Time::frameCount();
+  Judge();
+}
+
+float TouchEvent::SteerNow() {
+  // A disabled component judges nothing and keeps its last direction.
+  if (isActiveAndEnabled()) Update();
+  return MoveDirection;
+}
+
+void TouchEvent::Judge() {
   if (Input::touchCount() != 1) return;
   const Touch touch = Input::GetTouch(0);
   switch (touch.phase) {
@@ -17,7 +30,8 @@ void TouchEvent::Update() {
       break;
     case TouchPhase::Moved:
       currentPos = touch.position;
-      timer += Time::deltaTime();
+      // The frame's length, also when the vehicle asks from inside a physics step.
+      timer += scene().clock().deltaTime;
       if (timer > offsetTime) {
         if (currentPos.x < lastPos.x) {
           // A move in the direction already held keeps the reference point.

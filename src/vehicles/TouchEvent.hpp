@@ -2,7 +2,14 @@
 // MoveDirection: -1 (left), +1 (right) or 0 (none yet, or the finger lifted).
 // A direction holds until the finger crosses back over the point where it
 // was taken.
+//
+// The vehicle reads the steer in the same phase (Update) as this judges it, so
+// the judgement runs once a frame for whichever comes first: the vehicle asks
+// through SteerNow(), which judges this frame's touch if Update has not yet.
+// The order of the two components on the object does not matter.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/base/Math.hpp"
 #include "platform/scene/Component.hpp"
@@ -22,6 +29,12 @@ class TouchEvent : public Component {
 
   void Fields(FieldVisitor& v) override { v("offsetTime", offsetTime); }
   void Update() override;
+  // MoveDirection with this frame's touch judged (at most once a frame).
+  float SteerNow();
+
+ private:
+  void Judge();
+  uint64_t judgedFrame_ = 0;  // frames count from 1
 };
 
 }  // namespace swathe

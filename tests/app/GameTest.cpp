@@ -74,7 +74,7 @@ TEST_F(GameServices, ALaunchWritesTheStartUpCallsAndEveryResumeAddsAnActivation)
   auto* clock = dynamic_cast<SntpClock*>(&TamperResistantClock::Main());
   ASSERT_NE(clock, nullptr);
   for (int i = 0; i < 300 && !clock->Done(); ++i) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_NE(GameManager::Instance, nullptr);
+  ASSERT_NE(GameManager::Instance.Get(), nullptr);
   DeviceClock::SetOverride(sys_days(year(2001) / January / 1));
   EXPECT_LT(abs(GameManager::Instance->getNowTime() - serverTime), seconds(10));
   GameManager::Instance->SetLastFreeSpinDateAsNow();

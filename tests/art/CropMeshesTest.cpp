@@ -8,7 +8,7 @@
 
 #include "art/CropMeshes.hpp"
 #include "art/GameArt.hpp"
-#include "platform/render/GlFixture.hpp"
+#include "support/GlFixture.hpp"
 #include "platform/render/Meshes.hpp"
 
 namespace swathe {

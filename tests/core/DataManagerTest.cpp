@@ -1,6 +1,6 @@
 #include "core/DataManager.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -45,7 +45,7 @@ TEST_F(DataManagerTest, StoredTablesMergeWithTheCutterList) {
   Store::Main().Save();
   LoadScene(kCutters);
   Frames(1);
-  DataManager* dm = DataManager::Instance;
+  DataManager* dm = DataManager::Instance.Get();
   ASSERT_NE(dm, nullptr);
   EXPECT_TRUE(dm->IsKnifeUnLockById("001"));
   EXPECT_TRUE(dm->IsKnifeUnLockById("002"));
@@ -81,7 +81,7 @@ TEST_F(DataManagerTest, StoredTablesMergeWithTheCutterList) {
 TEST_F(DataManagerTest, HasNeedUnlockKnifeComparesThreeDigitLevels) {
   LoadScene(kCutters);
   Frames(1);
-  DataManager* dm = DataManager::Instance;
+  DataManager* dm = DataManager::Instance.Get();
   DataManager::SetPlayerLevel(12);
   EXPECT_EQ(dm->HasNeedUnlockKnife(), "003");
   dm->UnLockKnifeById("003");

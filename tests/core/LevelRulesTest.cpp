@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/DataManager.hpp"
 #include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"
@@ -96,7 +96,7 @@ TEST_F(LevelRulesStoreTest, ARaceEndIsOneSave) {
   DataManager::SetPlayerCheckPoint(1);
   DataManager::SetPlayerScore(1000);
   const uint64_t before = Store::Main().transactions();
-  const RaceEndResult r = LevelRules::EndRace(true, 250, DataManager::Instance);
+  const RaceEndResult r = LevelRules::EndRace(true, 250, DataManager::Instance.Get());
   EXPECT_EQ(Store::Main().transactions(), before + 1);
   EXPECT_FALSE(Store::Main().HasUnsavedChanges());
   EXPECT_EQ(r.unlockedKnife, "002");
@@ -117,7 +117,7 @@ TEST_F(LevelRulesStoreTest, ARaceEndIsOneSave) {
 
   // A loss is one save as well, and unlocks nothing.
   const uint64_t beforeLoss = Store::Main().transactions();
-  EXPECT_TRUE(LevelRules::EndRace(false, 10, DataManager::Instance).unlockedKnife.empty());
+  EXPECT_TRUE(LevelRules::EndRace(false, 10, DataManager::Instance.Get()).unlockedKnife.empty());
   EXPECT_EQ(Store::Main().transactions(), beforeLoss + 1);
 }
 

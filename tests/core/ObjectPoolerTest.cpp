@@ -1,6 +1,6 @@
 #include "core/ObjectPooler.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
 
 namespace swathe {
@@ -125,7 +125,7 @@ TEST_F(ObjectPoolerTest, PrefabLookupsByIdReturnNoneOutOfRange) {
   AddTemplate("CarB", "{}");
   LoadScene(R"({"objects": [{"name": "M", "components": [{"type": "PrefabManager", "cutterDatas": [
       {"id": "001", "cutterPrefab": "CarA"}, {"id": "002"}, {"id": "003", "cutterPrefab": "CarB"}]}]}]})");
-  PrefabManager* pm = PrefabManager::Instance;
+  PrefabManager* pm = PrefabManager::Instance.Get();
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->GetPlayerPrefabByID(-1), nullptr);
   EXPECT_EQ(pm->GetPlayerPrefabByID(3), nullptr);

@@ -1,6 +1,6 @@
 #include "core/SoundManager.hpp"
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 
@@ -27,7 +27,7 @@ class SoundManagerTest : public test::CoreTest {
 };
 
 TEST_F(SoundManagerTest, TwoRequestsInOneFramePlayTogether) {
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Instance.Get();
   ASSERT_NE(sm, nullptr);
   sm->PlayOneShotSound(sm->levelFinish, 1);
   sm->PlayOneShotSound(sm->levelCheck, 1);
@@ -39,7 +39,7 @@ TEST_F(SoundManagerTest, TwoRequestsInOneFramePlayTogether) {
 }
 
 TEST_F(SoundManagerTest, SoundOffStillStartsTheClipAtVolumeZero) {
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Instance.Get();
   AudioListener::SetVolume(0);
   sm->PlayOneShotSound(sm->levelFinish, 1);
   AudioListener::SetVolume(1);

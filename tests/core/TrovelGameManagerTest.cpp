@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "support/SntpResponder.hpp"
 

@@ -1,6 +1,8 @@
 // The same race at different frame rates: the vehicle drives per second of game
-// time, so a slow frame (several physics steps) or a fast one (often none)
-// covers the same track as the headless 1/60 s frame.
+// time and picks its velocity at every physics step, and the track grows
+// between the same two steps, so a slow frame (several physics steps) or a fast
+// one (often none) covers the same track as the headless 1/60 s frame, also
+// over a whole race with opponents knocked out in slow motion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/store/Store.hpp"
 #include "support/TempDir.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -31,6 +34,7 @@ struct RaceOutcome {
   float distance = 0;      // forward distance when the race was decided
   int cuts = 0;
   int checks = 0;
+  int knockouts = 0;
   int result = -1;           // 1 won, 0 lost
   double decidedAfter = -1;  // race seconds until the race was decided
 };
@@ -52,7 +56,7 @@ RaceOutcome PlayRace(double fps, uint64_t seed, const std::vector<SteerAt>& scri
   const double dt = 1.0 / fps;
   const Clock& clock = game->scene().clock();
   while (clock.time + 1e-6 < 2.0) game->Frame(dt);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   EXPECT_TRUE(gm && gm->isLoaded);
   if (!gm || !gm->isLoaded) return out;
   std::string why;
@@ -75,6 +79,8 @@ RaceOutcome PlayRace(double fps, uint64_t seed, const std::vector<SteerAt>& scri
       out.distance = z;
       out.cuts = gm->mLevelScore();
       out.checks = gm->mLevelCheckNum();
+      if (PlayerAIManager* roster = PlayerAIManager::Instance.Get())
+        out.knockouts = roster->knockouts;
     }
   }
   out.result = gm->lastResult();
@@ -88,6 +94,7 @@ struct Case {
   const char* name;
   uint64_t seed;
   std::vector<SteerAt> script;
+  bool wholeRace = false;  // won at the finish, with opponents knocked out on the way
 };
 
 class FrameRateTest : public ::testing::TestWithParam<Case> {};
@@ -98,20 +105,26 @@ TEST_P(FrameRateTest, TheSameInputGivesTheSameRaceAtEveryFrameRate) {
   ASSERT_GE(ref.result, 0) << "the race at 60 fps never ended";
   // Three seconds at the vehicle's forward speed, less a little for the start.
   EXPECT_NEAR(ref.distanceAt3s, 3 * PlayerController::kForwardSpeed, 1.0f);
+  if (c.wholeRace) {
+    EXPECT_EQ(ref.result, 1);
+    EXPECT_GT(ref.decidedAfter, 30);
+    EXPECT_GT(ref.knockouts, 0);
+  }
   for (double fps : {15.0, 30.0, 144.0}) {
     SCOPED_TRACE(testing::Message() << fps << " fps");
     const RaceOutcome r = PlayRace(fps, c.seed, c.script);
     EXPECT_EQ(r.result, ref.result);
     EXPECT_EQ(r.checks, ref.checks);
-    // The vehicle takes its speed from the frame hook, so it starts (and
-    // answers the steering) one frame late: at 15 fps that is 1.3 units of
-    // track and 0.07 s. The end is also seen only at the end of a frame.
+    EXPECT_EQ(r.knockouts, ref.knockouts);
+    // The end is seen only at the end of a frame: at 15 fps up to 1.3 units
+    // of track and 0.07 s after it happened.
     EXPECT_NEAR(r.distanceAt3s, ref.distanceAt3s, 1.5f);
     EXPECT_NEAR(r.distance, ref.distance, 1.5f);
     EXPECT_NEAR(r.decidedAfter, ref.decidedAfter, 0.15);
     EXPECT_NEAR(r.cuts, ref.cuts, 0.01 * ref.cuts);
-    std::printf("%s at %g fps: %s after %.3f s, %.2f units, %d cuts, %d checks\n", c.name, fps,
-                r.result == 1 ? "won" : "lost", r.decidedAfter, r.distance, r.cuts, r.checks);
+    std::printf("%s at %g fps: %s after %.3f s, %.2f units, %d cuts, %d checks, %d knock-outs\n",
+                c.name, fps, r.result == 1 ? "won" : "lost", r.decidedAfter, r.distance, r.cuts,
+                r.checks, r.knockouts);
   }
   std::printf("%s at 60 fps: %s after %.3f s, %.2f units, %d cuts, %d checks\n", c.name,
               ref.result == 1 ? "won" : "lost", ref.decidedAfter, ref.distance, ref.cuts,
@@ -128,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Two lane changes at full steering.
         Case{"TwoLaneChanges", 7, {{2.0 / 3, -1}, {5.0 / 3, 0}, {5.0, 1}, {6.0, 0}}},
         // Round the first stub and a quarter of a minute down the track.
-        Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}}),
+        Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
+        // A whole race to the finish (31 s), four opponents knocked out on the way.
+        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include "app/Components.hpp"
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
@@ -64,7 +64,6 @@ class MenuAfterRace : public ::testing::TestWithParam<Ending> {
     ASSERT_TRUE(ctx);
     ctx->MakeCurrent();
     ctx->UpdateScreen();
-    Input::SetScreenSize(Screen::width(), Screen::height());
     RegisterRenderComponents();
   }
   void TearDown() override {
@@ -87,7 +86,7 @@ class MenuAfterRace : public ::testing::TestWithParam<Ending> {
   }
   void RunUntilLoaded() {
     for (int i = 0; i < 600 && !(GameManager::Instance && gm().isLoaded); ++i) Run(1);
-    ASSERT_TRUE(GameManager::Instance && gm().isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && gm().isLoaded);
     Run(60);  // the loading cover fades out
   }
 

@@ -29,7 +29,7 @@ class RaceSound : public ::testing::Test {
     ASSERT_TRUE(game) << error;
     for (int i = 0; i < 600 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
       Frames(1);
-    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && GameManager::Instance->isLoaded);
     for (GameObject* root : game->scene().Roots())
       if (!sounds) sounds = root->GetComponentInChildren<RaceAudio>();
     ASSERT_TRUE(sounds) << "the launch scene carries the running sounds";

@@ -30,7 +30,7 @@ class Tuning : public ::testing::Test {
     ASSERT_TRUE(game) << error;
     for (int i = 0; i < 600 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
       Frames(1);
-    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && GameManager::Instance->isLoaded);
   }
   void TearDown() override {
     game.reset();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "platform/services/ServiceConfig.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/AttributionSDK.hpp"
@@ -16,7 +16,7 @@ class AttributionSdkTest : public test::CoreTest {
         &InstallAttribution::SetMain(std::make_unique<RecordingAttribution>()));
     ServiceConfig::Current().attributionKey = "abcdefghijKLMNOPQRST09";
     LoadScene(R"({"objects": [{"name": "Reporter", "components": [{"type": "AttributionSDK"}]}]})");
-    sdk = AttributionSDK::Instance;
+    sdk = AttributionSDK::Instance.Get();
     ASSERT_NE(sdk, nullptr);
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CoreTestSupport.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "core/GameManager.hpp"
 #include "platform/services/EventLog.hpp"
 #include "platform/services/ServiceConfig.hpp"

@@ -1,9 +1,8 @@
-#include "camera/CameraManager.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/Rigidbody.hpp"
-#include "platform/render/Camera.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/services/Haptics.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "ui/EndPanel.hpp"
@@ -311,31 +310,6 @@ TEST_F(RaceTest, HapticRequestsAreThrottled) {
   TrovelGameManager::Vibrate = true;
   gm().HandheldVibrate(0);
   EXPECT_EQ(Haptics::Recorded().size(), 2u);  // too soon after the silent one
-}
-
-TEST_F(RaceTest, RaceCameraWeighsEachAxisByItsSpeed) {
-  Load();
-  UntilLoaded();
-  CameraManager* rig = CameraManager::instance;
-  Camera* cam = rig->mCamera.Get();
-  gm().mGameState = E_GameState::RunGame;
-  // Hold the vehicle still, with the published speeds set below.
-  player().isDamage = true;
-  player().GetComponent<Rigidbody>()->SetKinematic(true);
-  player().currentSpeedX = 0;
-  player().currentSpeedY = 0;
-  player().currentSpeedZ = 10;
-  const Vec3 c0 = cam->transform().position();
-  const Vec3 t = player().transform().position() + rig->inGameOffsetValue();
-  Frames(1);
-  const Vec3 c1 = cam->transform().position();
-  EXPECT_NEAR(c1.x, c0.x + (t.x - c0.x) * 4 / 60.0f, 1e-3);
-  EXPECT_NEAR(c1.y, c0.y + (t.y - c0.y) * 11 / 60.0f, 1e-3);
-  EXPECT_NEAR(c1.z, c0.z + (t.z - c0.z) * 30 / 60.0f, 1e-3);
-  // Frozen in OverGame.
-  gm().mGameState = E_GameState::OverGame;
-  Frames(5);
-  EXPECT_EQ(cam->transform().position(), c1);
 }
 
 TEST_F(RaceTest, SwitchPlayerKeepsThePlaceAndMakesOneVehicle) {

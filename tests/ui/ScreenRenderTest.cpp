@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "ScreensFixture.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 
 namespace swathe::test {
@@ -54,7 +54,6 @@ class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface
     ASSERT_TRUE(ctx);
     ctx->MakeCurrent();
     ctx->UpdateScreen();
-    Input::SetScreenSize(Screen::width(), Screen::height());
     LoadScreens();
     renderer = scene->AddSystem<Renderer>(*scene);
     ASSERT_TRUE(renderer->ok());

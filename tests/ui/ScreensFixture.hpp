@@ -12,7 +12,7 @@
 #include "platform/services/Localization.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/GamePanel.hpp"
 #include "ui/MenuPanel.hpp"

@@ -8,7 +8,8 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/ParticleSystem.hpp"
-#include "track/RaceFixture.hpp"
+#include "platform/scene/Time.hpp"
+#include "support/RaceFixture.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 

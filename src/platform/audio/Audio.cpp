@@ -15,7 +15,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/scene/Registry.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

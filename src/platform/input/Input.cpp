@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/base/Screen.hpp"
+
 namespace swathe {
 namespace {
 
@@ -62,7 +64,6 @@ struct InputState {
   float injectedHorizontal = 0;
   float stickX = 0;
   bool dpadLeft = false, dpadRight = false;
-  int screenWidth = 1280, screenHeight = 720;
   std::vector<SDL_GameController*> controllers;
 };
 
@@ -149,7 +150,7 @@ KeyCode FromScancode(SDL_Scancode sc) {
 
 // The window an event belongs to, with its size in points and in drawable
 // pixels (larger on high-DPI screens). False for events without a window
-// (synthetic ones); those use the configured screen size.
+// (synthetic ones); those use the screen size (Screen).
 bool WindowSizes(uint32_t windowId, Vec2& points, Vec2& pixels) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   SDL_Window* window = SDL_GetWindowFromID(windowId);
@@ -174,7 +175,8 @@ Vec2 MousePixels(uint32_t windowId, int x, int y) {
 // Finger events come normalised to the window.
 Vec2 FingerPixels(uint32_t windowId, float nx, float ny) {
   Vec2 points, pixels;
-  if (!WindowSizes(windowId, points, pixels)) pixels = Input::screenSize();
+  if (!WindowSizes(windowId, points, pixels))
+    pixels = Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   return Vec2(nx, ny) * pixels;
 }
 
@@ -420,15 +422,6 @@ void Input::InjectKey(KeyCode key, bool down) {
   e.key = key;
   e.down = down;
   Push(e);
-}
-
-void Input::SetScreenSize(int width, int height) {
-  State().screenWidth = std::max(width, 1);
-  State().screenHeight = std::max(height, 1);
-}
-
-Vec2 Input::screenSize() {
-  return Vec2(static_cast<float>(State().screenWidth), static_cast<float>(State().screenHeight));
 }
 
 void Input::AdvanceFrame() {

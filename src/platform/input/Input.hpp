@@ -135,12 +135,6 @@ class Input {
   static void InjectAxis(std::string_view axis, float value);
   static void InjectKey(KeyCode key, bool down);
 
-  // The screen in pixels for events that carry no window (synthetic and
-  // injected ones); real events measure their own window. Tests and the
-  // headless runner set it beside Screen::Set (input does not link the renderer).
-  static void SetScreenSize(int width, int height);
-  static Vec2 screenSize();
-
   // Applies the queued input: the start of a frame. Called by InputSystem.
   static void AdvanceFrame();
   // Forgets all state and queued input (tests, scene reloads).

@@ -5,7 +5,7 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/render/RenderWorld.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

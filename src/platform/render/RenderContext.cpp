@@ -3,8 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/base/Screen.hpp"
 #include "platform/render/Gl.hpp"
-#include "platform/render/Screen.hpp"
 
 namespace swathe {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/base/Log.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/BlobShadow.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Gl.hpp"
@@ -15,11 +16,10 @@
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/render/RenderSettings.hpp"
 #include "platform/render/RenderShaders.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Shader.hpp"
 #include "platform/render/TrailRenderer.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/RoutineScheduler.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/RoutineScheduler.hpp"
 
 namespace swathe {
 

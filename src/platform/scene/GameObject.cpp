@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/Log.hpp"
+#include "platform/scene/RoutineScheduler.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/RoutineScheduler.hpp"
 
 namespace swathe {
 namespace {

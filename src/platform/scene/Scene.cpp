@@ -5,8 +5,8 @@
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/Registry.hpp"
+#include "platform/scene/RoutineScheduler.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/time/RoutineScheduler.hpp"
 
 namespace swathe {
 namespace {

@@ -25,8 +25,8 @@
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Fields.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/time/Clock.hpp"
 #include "platform/time/Routine.hpp"
-#include "platform/time/Time.hpp"
 
 namespace swathe {
 
@@ -175,7 +175,6 @@ class Scene {
   void FlushStarts();
   void RunHooks(HookIndex which);
   void CompactHooks();
-  void FinishDestroy(GameObject* object);
   // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
   void FreeSome(size_t budget);
   void DestroyComponentNow(Component* c);

@@ -1,6 +1,6 @@
 #include "platform/services/Haptics.hpp"
 
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/ui/UiLayout.hpp"
 #include "platform/ui/UiRenderer.hpp"
 
@@ -159,14 +159,11 @@ std::optional<UiScreenRect> Ui::ScreenRectOf(const GameObject& object) {
 
 UiSystem::UiSystem(Scene& scene) : scene_(scene) {
   AddOverlayPass(this);
-  Input::SetScreenSize(Screen::width(), Screen::height());
 }
 
 UiSystem::~UiSystem() { RemoveOverlayPass(this); }
 
 void UiSystem::BeforeFrame() {
-  // Injected touches carry no window; keep their screen the one the UI lays out for.
-  Input::SetScreenSize(Screen::width(), Screen::height());
   for (int i = 0; i < Input::touchCount(); ++i) {
     const Touch t = Input::GetTouch(i);
     switch (t.phase) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 
 namespace swathe {
@@ -14,9 +15,12 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Input::Reset();
-    Input::SetScreenSize(1280, 720);
+    Screen::Set(1280, 720);
   }
-  void TearDown() override { Input::Reset(); }
+  void TearDown() override {
+    Input::Reset();
+    Screen::Set(1280, 720);
+  }
 
   static void Finger(uint32_t type, int64_t id, float nx, float ny) {
     SDL_Event e{};
@@ -53,6 +57,16 @@ class InputTest : public ::testing::Test {
     Input::HandleEvent(e);
   }
 };
+
+TEST_F(InputTest, FingersWithoutAWindowScaleByTheOneScreenSize) {
+  // A resized window: the size the UI lays out for is the size fingers land in.
+  Screen::Set(800, 600);
+  Finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f);
+  Input::AdvanceFrame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.x, 400.0f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.y, 150.0f);
+}
 
 TEST_F(InputTest, FingerEventsGoThroughEveryPhaseInScreenPixels) {
   Finger(SDL_FINGERDOWN, 42, 0.5f, 0.25f);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "GlFixture.hpp"
+#include "support/GlFixture.hpp"
 #include "platform/render/Animator.hpp"
 #include "platform/scene/Template.hpp"
 

@@ -4,8 +4,9 @@
 #include <functional>
 
 #include "platform/base/Log.hpp"
-#include "platform/time/RoutineScheduler.hpp"
+#include "platform/scene/RoutineScheduler.hpp"
 #include "platform/scene/SceneTestSupport.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "DemoPanel.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
@@ -54,10 +54,7 @@ class UiFrame : public ::testing::Test {
     Input::Reset();
     SetScreen(1280, 720);
   }
-  static void SetScreen(int w, int h) {
-    Screen::Set(w, h);
-    Input::SetScreenSize(w, h);
-  }
+  static void SetScreen(int w, int h) { Screen::Set(w, h); }
   // A 400x200 button, bottom-centre anchored, 100 units up from the bottom edge.
   Button* MakeButton(const char* name, const char* handler, GameObject* parent = nullptr) {
     GameObject* go = scene.CreateObject(name, parent ? parent : panel);

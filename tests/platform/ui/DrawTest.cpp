@@ -3,10 +3,10 @@
 
 #include <memory>
 
+#include "platform/base/Screen.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/UiSystem.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/Tween.hpp"
 #include "platform/ui/Widgets.hpp"
 

@@ -2,7 +2,7 @@
 // the pool, Play/Stop/Clear and isPlaying from game time.
 #include <gtest/gtest.h>
 
-#include "GlFixture.hpp"
+#include "support/GlFixture.hpp"
 #include "platform/render/ParticleSystem.hpp"
 
 namespace swathe {

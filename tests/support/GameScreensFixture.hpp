@@ -41,7 +41,7 @@ class ScreensTest : public ::testing::Test {
     ASSERT_TRUE(game) << error;
     for (int i = 0; i < 120 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
       Frames(1);
-    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && GameManager::Instance->isLoaded);
     Audio::ClearPlayLog();
   }
   void Frames(int n) {

@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "app/GameModule.hpp"
+#include "art/GameArt.hpp"
 #include "camera/CameraManager.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
-#include "app/GameModule.hpp"
-#include "art/GameArt.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -87,11 +87,22 @@ class RaceFixture : public ::testing::Test {
         "children": [{"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "grass_a"}]}]})");
     Add("Line", R"({"components": [{"type": "WorldPlaneFinishLine"},
         {"type": "BoxCollider", "isTrigger": true, "size": [20, 12, 1]}]})");
-    Add("Car", R"({"tag": "Player", "layer": "Vehicle", "position": [0, 3.95, -20], "components": [
+    Add("Car", CarJson(true));
+    Add("CarTouchLast", CarJson(false));
+    Add("SegA", SegmentJson("", false));
+    Add("SegB", SegmentJson("", false));
+    Add("SegC", SegmentJson("", true));
+    Add("SegFinish", SegmentJson("", true));
+  }
+  // The player's vehicle; `touchFirst` false lists the touch component after the controller.
+  static std::string CarJson(bool touchFirst) {
+    const std::string touch = R"({"type": "TouchEvent"})";
+    const std::string controller =
+        R"({"type": "PlayerController", "gears": "Gears", "playerModel": "Driver", "YuGangRotate": "Steer"})";
+    return R"({"tag": "Player", "layer": "Vehicle", "position": [0, 3.95, -20], "components": [
         {"type": "Rigidbody", "mass": 200, "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true},
         {"type": "BoxCollider", "size": [1.6, 1, 2.2], "center": [0, 0.5, 0]},
-        {"type": "TouchEvent"},
-        {"type": "PlayerController", "gears": "Gears", "playerModel": "Driver", "YuGangRotate": "Steer"}],
+        )" + (touchFirst ? touch + ", " + controller : controller + ", " + touch) + R"(],
       "children": [
         {"name": "Cutter", "tag": "CarCut", "position": [0, 0.3, 1.6],
          "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 0.8, 0.8]}]},
@@ -99,11 +110,7 @@ class RaceFixture : public ::testing::Test {
            {"type": "BoxCollider", "isTrigger": true, "size": [1, 0.5, 0.5]},
            {"type": "Rigidbody", "isKinematic": true, "useGravity": false, "mass": 0.5}]},
         {"name": "Driver", "position": [0, 1.2, 0]},
-        {"name": "Steer", "position": [0, 1, 0.8]}]})");
-    Add("SegA", SegmentJson("", false));
-    Add("SegB", SegmentJson("", false));
-    Add("SegC", SegmentJson("", true));
-    Add("SegFinish", SegmentJson("", true));
+        {"name": "Steer", "position": [0, 1, 0.8]}]})";
   }
   void TearDown() override {
     scene.reset();
@@ -124,7 +131,7 @@ class RaceFixture : public ::testing::Test {
         {"name": "Data", "components": [{"type": "DataManager"}]},
         {"name": "Pools", "components": [{"type": "ObjectPooler", "PooledObjects": [
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
-        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["Car"], )" +
+        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": [")" + playerTemplate + R"("], )" +
                            prefabFields + R"(
            "cutterDatas": [{"id": "001", "unlocked": true}]}]},
         )" + std::string(kTrackAndCamera) + extraObjects + "]}";
@@ -144,7 +151,7 @@ class RaceFixture : public ::testing::Test {
   void UntilLoaded() {
     for (int i = 0; i < 120 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
       Frames(1);
-    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->isLoaded);
+    ASSERT_TRUE(GameManager::Instance.Get() && GameManager::Instance->isLoaded);
     Frames(1);  // the vehicle's first frame
   }
   GameManager& gm() { return *GameManager::Instance; }
@@ -153,6 +160,7 @@ class RaceFixture : public ::testing::Test {
 
   // More fields of the fixture's PrefabManager, each followed by a comma.
   std::string prefabFields;
+  std::string playerTemplate = "Car";  // or "CarTouchLast"
   TempDir dir;
   TemplateLibrary lib;
   std::unique_ptr<Scene> scene;

@@ -1,5 +1,5 @@
 // A scene with a real progress store in a temporary directory and a template
-// library of the game's components, for the game core tests.
+// library of the game's components, for the tests of the game core and its services.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "platform/time/RoutineScheduler.hpp"
+#include "platform/scene/RoutineScheduler.hpp"
 
 #include <algorithm>
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/Component.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/time/Clock.hpp"
 
 namespace swathe {
 

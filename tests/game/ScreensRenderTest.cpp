@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ScreensFixture.hpp"
-#include "platform/input/Input.hpp"
+#include "support/GameScreensFixture.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/KnivesPanel.hpp"
@@ -47,7 +46,6 @@ class ScreensRender : public ScreensTest {
     }
     context()->MakeCurrent();
     context()->UpdateScreen();
-    Input::SetScreenSize(Screen::width(), Screen::height());
     ScreensTest::SetUp();
     game->scene().AddSystem<Renderer>(game->scene());
     Frames(40);  // the loading art has faded

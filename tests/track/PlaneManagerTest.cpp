@@ -1,6 +1,6 @@
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 
 #include "platform/physics/Rigidbody.hpp"
 

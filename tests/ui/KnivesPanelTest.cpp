@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ScreensFixture.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/scene/Template.hpp"

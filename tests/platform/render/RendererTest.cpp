@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "GlFixture.hpp"
+#include "support/GlFixture.hpp"
 #include "TestMeshes.hpp"
 #include "platform/render/BlobShadow.hpp"
 #include "platform/render/Meshes.hpp"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ScreensFixture.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/ui/Tween.hpp"
 #include "ui/BlackFade.hpp"

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "platform/base/Log.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/RenderSettings.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/render/Screenshot.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Scene.hpp"

@@ -1,5 +1,5 @@
 // Screen size as set by the runner; headless keeps the 1280x720 default.
-#include "platform/render/Screen.hpp"
+#include "platform/base/Screen.hpp"
 
 #include <algorithm>
 

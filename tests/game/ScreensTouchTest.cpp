@@ -3,9 +3,9 @@
 // button is where the layout draws it and nothing lies on top of it.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
+#include "support/GameScreensFixture.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/render/Screen.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"
@@ -18,14 +18,12 @@ class TouchTest : public ScreensTest, public ::testing::WithParamInterface<Vec2>
  protected:
   void SetUp() override {
     Screen::Set(static_cast<int>(GetParam().x), static_cast<int>(GetParam().y));
-    Input::SetScreenSize(static_cast<int>(GetParam().x), static_cast<int>(GetParam().y));
     ScreensTest::SetUp();
   }
   void TearDown() override {
     ScreensTest::TearDown();
     Input::Reset();
     Screen::Set(1280, 720);
-    Input::SetScreenSize(1280, 720);
   }
   // Touches the middle of `object` as a finger would.
   void Touch(GameObject* object) {

@@ -1,6 +1,7 @@
-// Game time. Scaled time advances by real time x timeScale; the physics step
-// has a fixed length in scaled time, so slow motion gives fewer steps per real
-// second. The static accessors read the current scene's clock.
+// Game time as data. Scaled time advances by real time x timeScale; the physics
+// step has a fixed length in scaled time, so slow motion gives fewer steps per
+// real second. Each scene owns a Clock and advances it once a frame; game code
+// reads the current scene's through Time (platform/scene/Time.hpp).
 #pragma once
 
 #include <cstdint>
@@ -25,24 +26,6 @@ struct Clock {
   // Advances the clock by one frame of `realDelta` seconds; returns the number
   // of physics steps this frame runs.
   int BeginFrame(double realDelta);
-};
-
-class Time {
- public:
-  // Inside a physics step deltaTime() is the step length, as game code expects.
-  static float deltaTime();
-  static float unscaledDeltaTime();
-  static float fixedDeltaTime();
-  static float time();
-  static double timeAsDouble();
-  static float realtimeSinceStartup();
-  static float timeScale();
-  static void SetTimeScale(float scale);
-  static uint64_t frameCount();
-  static int targetFrameRate();
-  static void SetTargetFrameRate(int fps);
-  static int vSyncCount();
-  static void SetVSyncCount(int count);
 };
 
 }  // namespace swathe

@@ -1,5 +1,6 @@
 // Size of the screen (window drawable, offscreen target, or the headless
-// default of 1280x720) in pixels. Set by the runner; read by UI layout and input.
+// default of 1280x720) in pixels, kept here only. Set by the renderer's context
+// (or a test); read by UI layout, and by input for touches that carry no window.
 #pragma once
 
 namespace swathe {
