@@ -8,8 +8,12 @@
 #include "core/RaceAudio.hpp"
 #include "core/SoundManager.hpp"
 #include "track/Hazards.hpp"
+#include "track/DestorySelf.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/RotateSelf.hpp"
+#include "track/SideObjectManager.hpp"
 #include "track/WorldGrass.hpp"
+#include "track/WorldOtherSide.hpp"
 #include "track/WorldPlane.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "track/WorldPlaneFrontTrigger.hpp"
@@ -57,6 +61,10 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<planeAddSpeed>("planeAddSpeed");
   ComponentRegistry::Register<WorldFence>("WorldFence");
   ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
+  ComponentRegistry::Register<SideObjectManager>("SideObjectManager");
+  ComponentRegistry::Register<WorldOtherSide>("WorldOtherSide");
+  ComponentRegistry::Register<RotateSelf>("RotateSelf");
+  ComponentRegistry::Register<DestorySelf>("DestorySelf");
   ComponentRegistry::Register<PlayerController>("PlayerController");
   ComponentRegistry::Register<AIController>("AIController");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");

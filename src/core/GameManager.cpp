@@ -12,6 +12,7 @@
 #include "platform/time/Time.hpp"
 #include "services/SDKManager.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/SideObjectManager.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/GamePanel.hpp"
@@ -102,6 +103,7 @@ void GameManager::GameReset() {
   SetLevelScore(0);
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
   if (CameraManager::instance) CameraManager::instance->SwitchToGame(true);
+  if (SideObjectManager::Instance) SideObjectManager::Instance->ResetItems();
   InitWorld();
   InitPlayer();
   if (PlayerAIManager::Instance) PlayerAIManager::Instance->InitAIPlayer();

@@ -42,6 +42,9 @@ class PlaneManager : public Component {
  private:
   WorldPlane* CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount);
   void CreateFinish();
+  // Everything that dresses a segment once it is on the track (the roadside
+  // scenery) hangs off this one call.
+  void SegmentAppended(const WorldPlane& plane);
   bool finishDue_ = false;
 };
 
