@@ -169,9 +169,8 @@ void AIController::OnTriggerEnter(Collider& other) {
 void AIController::KnockOut() {
   PrefabManager* prefabs = PrefabManager::Instance;
   if (prefabs && prefabs->effectHurt) {
-    GameObject* hurt =
-        Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
-    scene().Destroy(hurt, 1.0f);
+    // The burst times itself out (DestorySelf on its template).
+    Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
   }
   SpawnReplacement();
   // This hit's slow motion supersedes any earlier one still holding or recovering.
