@@ -18,6 +18,8 @@
 #include "track/WorldPlaneFinishLine.hpp"
 #include "track/WorldPlaneFrontTrigger.hpp"
 #include "vehicles/AIController.hpp"
+#include "vehicles/ChangeCenter.hpp"
+#include "vehicles/CutterBody.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
@@ -67,6 +69,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<DestorySelf>("DestorySelf");
   ComponentRegistry::Register<PlayerController>("PlayerController");
   ComponentRegistry::Register<AIController>("AIController");
+  ComponentRegistry::Register<CutterBody>("CutterBody");
+  ComponentRegistry::Register<ChangeCenter>("ChangeCenter");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
