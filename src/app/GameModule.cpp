@@ -22,6 +22,7 @@
 #include "vehicles/CutterBody.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
+#include "vehicles/RagdollBlender.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/services/ServiceSdks.hpp"
@@ -71,6 +72,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<AIController>("AIController");
   ComponentRegistry::Register<CutterBody>("CutterBody");
   ComponentRegistry::Register<ChangeCenter>("ChangeCenter");
+  ComponentRegistry::Register<RagdollBlender>("RagdollBlender");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
