@@ -8,14 +8,21 @@
 #include "core/RaceAudio.hpp"
 #include "core/SoundManager.hpp"
 #include "track/Hazards.hpp"
+#include "track/DestorySelf.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/RotateSelf.hpp"
+#include "track/SideObjectManager.hpp"
 #include "track/WorldGrass.hpp"
+#include "track/WorldOtherSide.hpp"
 #include "track/WorldPlane.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "track/WorldPlaneFrontTrigger.hpp"
 #include "vehicles/AIController.hpp"
+#include "vehicles/ChangeCenter.hpp"
+#include "vehicles/CutterBody.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
+#include "vehicles/RagdollBlender.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/services/ServiceSdks.hpp"
@@ -57,8 +64,15 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<planeAddSpeed>("planeAddSpeed");
   ComponentRegistry::Register<WorldFence>("WorldFence");
   ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
+  ComponentRegistry::Register<SideObjectManager>("SideObjectManager");
+  ComponentRegistry::Register<WorldOtherSide>("WorldOtherSide");
+  ComponentRegistry::Register<RotateSelf>("RotateSelf");
+  ComponentRegistry::Register<DestorySelf>("DestorySelf");
   ComponentRegistry::Register<PlayerController>("PlayerController");
   ComponentRegistry::Register<AIController>("AIController");
+  ComponentRegistry::Register<CutterBody>("CutterBody");
+  ComponentRegistry::Register<ChangeCenter>("ChangeCenter");
+  ComponentRegistry::Register<RagdollBlender>("RagdollBlender");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");

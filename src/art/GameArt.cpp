@@ -2,12 +2,14 @@
 
 #include "art/CropMeshes.hpp"
 #include "art/GameSprites.hpp"
+#include "art/SceneryMeshes.hpp"
 
 namespace swathe {
 
 void RegisterGameArt() {
   static const bool registered = [] {
     RegisterCropMeshes();
+    RegisterSceneryMeshes();
     RegisterGameSprites();
     return true;
   }();

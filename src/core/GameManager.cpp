@@ -12,6 +12,7 @@
 #include "platform/services/Haptics.hpp"
 #include "services/SDKManager.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/SideObjectManager.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/GamePanel.hpp"
@@ -109,6 +110,7 @@ void GameManager::GameReset() {
   SetLevelScore(0);
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
   if (CameraManager* rig = CameraManager::instance.Get()) rig->SwitchToGame(true);
+  if (SideObjectManager::Instance) SideObjectManager::Instance->ResetItems();
   InitWorld();
   InitPlayer();
   if (PlayerAIManager::Instance) PlayerAIManager::Instance->InitAIPlayer();

@@ -5,6 +5,7 @@
 #include "platform/base/Random.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "track/SideObjectManager.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -81,6 +82,7 @@ WorldPlane* PlaneManager::CreateOrdinary(const TemplateOf<WorldPlane>& t, int pa
   ++mPlaneIndex;
   planePosZ += planeLength;
   worldPlanes.push_back(Ref<WorldPlane>(plane));
+  SegmentAppended(*plane);
   return plane;
 }
 
@@ -127,6 +129,22 @@ void PlaneManager::CreateFinish() {
   ++mPlaneIndex;
   planePosZ += planeLength;
   worldPlanes.push_back(Ref<WorldPlane>(finish));
+  SegmentAppended(*finish);
+}
+
+void PlaneManager::SegmentAppended(const WorldPlane& plane) {
+  SideObjectManager* side = SideObjectManager::Instance;
+  if (!side) return;
+  // The ground line of the segment from its entry edge to its exit edge, on
+  // the slope every segment lies on (10 down per 60 along).
+  const float centre = plane.transform().localPosition().z;
+  const float half = plane.planeLength * 0.5f;
+  auto ground = [this](float z) {
+    const Vec3 local(0, z / 60.0f * -10.0f, z);
+    GameObject* anchor = planeAnchor.Get();
+    return anchor ? anchor->transform().TransformPoint(local) : local;
+  };
+  side->PlaceAlong(ground(centre - half), ground(centre + half));
 }
 
 void PlaneManager::ResetPlane() {

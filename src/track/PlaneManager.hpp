@@ -52,6 +52,9 @@ class PlaneManager : public Component {
   // Builds one template's tree ahead (the one whose tree was used last), so
   // the frame that appends a segment only has to wake it.
   void PrepareOne();
+  // Everything that dresses a segment once it is on the track (the roadside
+  // scenery) hangs off this one call.
+  void SegmentAppended(const WorldPlane& plane);
   bool finishDue_ = false;
   struct PreparedSegment {
     const TemplateDef* def;

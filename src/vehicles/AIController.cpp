@@ -16,6 +16,7 @@
 #include "platform/scene/Template.hpp"
 #include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
+#include "vehicles/CutterBody.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
@@ -169,9 +170,8 @@ void AIController::OnTriggerEnter(Collider& other) {
 void AIController::KnockOut() {
   PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (prefabs && prefabs->effectHurt) {
-    GameObject* hurt =
-        Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
-    scene().Destroy(hurt, 1.0f);
+    // The burst times itself out (DestorySelf on its template).
+    Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
   }
   SpawnReplacement();
   // This hit's slow motion supersedes any earlier one still holding or recovering.
@@ -220,16 +220,8 @@ void AIController::SetAIOver() {
     if (auto* anim = dying->GetComponentInChildren<Animator>()) anim->Play("Die");
     if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 300, 600});
   }
-  if (GameObject* g = gears.Get()) {
-    if (auto* box = g->GetComponent<BoxCollider>()) box->SetTrigger(false);
-    if (auto* body = g->GetComponent<Rigidbody>()) {
-      body->SetKinematic(false);  // a thrown body must be dynamic
-      body->SetUseGravity(true);
-      const int a = Random::Range(-2, 2);
-      const int k = Random::Range(50, 120);
-      body->AddForce(Vec3(static_cast<float>(a), 1, -1.2f) * static_cast<float>(k));
-    }
-  }
+  // The vehicle comes loose through its cutter's own component.
+  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>()) cutter->SetCarCutOver();
   isDamage = true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
-#include "platform/base/Random.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/Physics.hpp"
@@ -12,6 +11,7 @@
 #include "platform/scene/Template.hpp"
 #include "platform/scene/Time.hpp"
 #include "ui/UIManager.hpp"
+#include "vehicles/CutterBody.hpp"
 #include "vehicles/TouchEvent.hpp"
 
 namespace swathe {
@@ -151,17 +151,8 @@ void PlayerController::SetPlayerOver() {
     if (auto* anim = dying->GetComponentInChildren<Animator>()) anim->Play("Die");
     if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 30000, 60000});
   }
-  if (GameObject* g = gears.Get()) {
-    if (auto* box = g->GetComponent<BoxCollider>()) box->SetTrigger(false);
-    if (auto* body = g->GetComponent<Rigidbody>()) {
-      // The gears ride along as a kinematic body until now: a thrown body must be dynamic.
-      body->SetKinematic(false);
-      body->SetUseGravity(true);
-      const int a = Random::Range(-2, 2);
-      const int k = Random::Range(50, 120);
-      body->AddForce(Vec3(static_cast<float>(a), 1, -1.2f) * static_cast<float>(k));
-    }
-  }
+  // The gears come loose through the cutter's own component.
+  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>()) cutter->SetCarCutOver();
   isDamage = true;
 }
 

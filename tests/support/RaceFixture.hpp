@@ -105,7 +105,8 @@ class RaceFixture : public ::testing::Test {
         )" + (touchFirst ? touch + ", " + controller : controller + ", " + touch) + R"(],
       "children": [
         {"name": "Cutter", "tag": "CarCut", "position": [0, 0.3, 1.6],
-         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 0.8, 0.8]}]},
+         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 0.8, 0.8]},
+                        {"type": "CutterBody", "gears": "Gears"}]},
         {"name": "Gears", "position": [0, 0.3, 1.6], "components": [
            {"type": "BoxCollider", "isTrigger": true, "size": [1, 0.5, 0.5]},
            {"type": "Rigidbody", "isKinematic": true, "useGravity": false, "mass": 0.5}]},

@@ -20,4 +20,21 @@ class Random {
   static uint32_t NextU32();
 };
 
+// A random source of its own, for draws that must not disturb the shared one
+// (decoration drawn beside a race leaves the race's own draws where they were).
+// Same generator and the same draw rules as Random.
+class RandomStream {
+ public:
+  RandomStream() = default;
+  explicit RandomStream(uint64_t seed) { InitState(seed); }
+  void InitState(uint64_t seed);
+  int Range(int min, int max);
+  float Range(float min, float max);
+  float Value();
+  uint32_t NextU32();
+
+ private:
+  uint32_t s_[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x85A308D3u};
+};
+
 }  // namespace swathe

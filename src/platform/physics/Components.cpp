@@ -239,11 +239,29 @@ void Rigidbody::MoveRotation(const Quat& target) {
 
 // ---- registration ----
 
+// ---- Joint ----
+
+Joint::~Joint() {
+  if (state_) state_->world->RemoveJoint(*this);
+}
+
+void Joint::OnEnable() {
+  if (PhysicsWorld* world = PhysicsWorld::Of(scene())) world->AddJoint(*this);
+}
+
+void Joint::OnDisable() {
+  if (state_) state_->world->RemoveJoint(*this);
+}
+
+bool Joint::holding() const { return state_ && state_->constraint; }
+
 void RegisterPhysicsComponents() {
   ComponentRegistry::Register<Rigidbody>("Rigidbody");
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
   ComponentRegistry::Register<SphereCollider>("SphereCollider");
   ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
+  ComponentRegistry::Register<CharacterJoint>("CharacterJoint");
+  ComponentRegistry::Register<HingeJoint>("HingeJoint");
 }
 
 }  // namespace swathe

@@ -14,6 +14,7 @@
 
 #include "platform/base/Math.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/Joint.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/Rigidbody.hpp"
 
@@ -48,6 +49,10 @@ enum GroupBits : int {
   kGroupTrigger = 1 << 2,
   kGroupSolid = 1 << 3,
 };
+// The object's layer rides in the group above the bits, for the layer rules.
+constexpr int kGroupLayerShift = 8;
+inline int GroupLayer(int layer) { return (layer & 31) << kGroupLayerShift; }
+inline int LayerOfGroup(int group) { return (group >> kGroupLayerShift) & 31; }
 
 struct BodyState;
 
@@ -114,6 +119,16 @@ struct BodyState {
   bool driven = false;
   bool placed = false;  // kinematic placed by MovePosition/MoveRotation this step
   Vec3 preVelocity{0, 0, 0};
+};
+
+// A joint's tie to Bullet: the constraint while it holds.
+struct JointState {
+  Joint* joint = nullptr;
+  PhysicsWorld* world = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* a = nullptr;  // the joint's own body
+  BodyState* b = nullptr;  // the connected body
+  bool dirty = true;       // (re)bind at the next flush
 };
 
 // The collider a Bullet object (and, for a body, a child shape index) stands

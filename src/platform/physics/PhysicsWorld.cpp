@@ -162,9 +162,27 @@ struct PhysicsWorld::Impl {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     gravity = scene->settings().gravity;
     world->setGravity(ToBt(gravity));
+    const SceneSettings& settings = scene->settings();
+    for (const LayerCollisionRule& rule : settings.ignoreLayerCollisions) {
+      const int l = settings.LayerIndex(rule.layer);
+      for (const std::string& name : rule.ignores) {
+        const int m = settings.LayerIndex(name);
+        if (l < 0 || m < 0 || l >= 32 || m >= 32) continue;
+        filter.ignores[l] |= 1u << m;
+        filter.ignores[m] |= 1u << l;
+        filter.anyIgnores = true;
+      }
+    }
   }
 
   ~Impl() {
+    // Constraints first: they point at the bodies.
+    for (JointState* js : joints) {
+      if (js->constraint) world->removeConstraint(js->constraint.get());
+      js->joint->state_ = nullptr;
+      delete js;
+    }
+    joints.clear();
     // Untie every component first so none reaches back into a dead world.
     for (BodyState* b : bodies) {
       b->rb->link_.state = nullptr;
@@ -246,7 +264,7 @@ struct PhysicsWorld::Impl {
     o->setUserIndex2(0);
     // Sleeping statics are skipped by every per-object pass Bullet still makes.
     o->forceActivationState(ISLAND_SLEEPING);
-    o->setUserIndex3(s->trigger ? kGroupTrigger : kGroupSolid);
+    o->setUserIndex3((s->trigger ? kGroupTrigger : kGroupSolid) | GroupLayer(c.gameObject()->layer()));
     batch.Add(o);
   }
 
@@ -280,7 +298,8 @@ struct PhysicsWorld::Impl {
       o->setUserIndex2(static_cast<int>(b->serial));
       o->forceActivationState(DISABLE_DEACTIVATION);
       o->setWorldTransform((WorldPose(*b->transform) * s->offset).ToBt());
-      world->addCollisionObject(o, kGroupMoving | kGroupTrigger, -1);
+      world->addCollisionObject(
+          o, kGroupMoving | kGroupTrigger | GroupLayer(c.gameObject()->layer()), -1);
       followers.push_back(o);
     } else {
       MarkDirty(b);
@@ -379,6 +398,13 @@ struct PhysicsWorld::Impl {
     rb.link_.state = nullptr;
     rb.velocity_ = Vec3(0);
     rb.angularVelocity_ = Vec3(0);
+    for (JointState* js : joints) {
+      if (js->a == b || js->b == b) {
+        DropConstraint(js);
+        js->dirty = true;
+        anyDirtyJoint = true;
+      }
+    }
     while (!b->colliders.empty()) {
       ColliderState* s = b->colliders.back();
       Detach(s);
@@ -407,6 +433,94 @@ struct PhysicsWorld::Impl {
     retiredShapes.clear();
     batch.FlushAdds();
     batch.FlushDoomed();
+    if (anyDirtyJoint) BindJoints();
+  }
+
+  // ---- joints ----
+
+  std::vector<JointState*> joints;  // registration order
+  bool anyDirtyJoint = false;
+
+  void AddJoint(Joint& j) {
+    if (j.state_) return;
+    auto* js = new JointState;
+    js->joint = &j;
+    js->world = owner;
+    j.state_ = js;
+    joints.push_back(js);
+    anyDirtyJoint = true;
+  }
+
+  void DropConstraint(JointState* js) {
+    if (js->constraint) world->removeConstraint(js->constraint.get());
+    js->constraint.reset();
+    js->a = js->b = nullptr;
+  }
+
+  void RemoveJoint(Joint& j) {
+    JointState* js = j.state_;
+    if (!js) return;
+    DropConstraint(js);
+    joints.erase(std::find(joints.begin(), joints.end(), js));
+    j.state_ = nullptr;
+    delete js;
+  }
+
+  void BindJoints() {
+    anyDirtyJoint = false;
+    for (JointState* js : joints) {
+      if (!js->dirty) continue;
+      js->dirty = false;
+      Bind(js);
+    }
+  }
+
+  // The rotation that takes `from` onto `to` (both unit length).
+  static Quat FromTo(const Vec3& from, const Vec3& to) {
+    const float d = glm::dot(from, to);
+    if (d < -0.999999f) {
+      Vec3 ax = glm::cross(Vec3(1, 0, 0), from);
+      if (glm::dot(ax, ax) < 1e-6f) ax = glm::cross(Vec3(0, 1, 0), from);
+      return glm::angleAxis(3.14159265f, glm::normalize(ax));
+    }
+    const Vec3 c = glm::cross(from, to);
+    return glm::normalize(Quat(1 + d, c.x, c.y, c.z));
+  }
+
+  void Bind(JointState* js) {
+    Joint& j = *js->joint;
+    Rigidbody* own = j.gameObject()->GetComponent<Rigidbody>();
+    Rigidbody* other = j.connectedBody.Get();
+    BodyState* a = own ? own->link_.state : nullptr;
+    BodyState* b = other ? other->link_.state : nullptr;
+    // Waits (quietly) for both bodies; a rebuild of either tries again.
+    if (!a || !b || a == b || !a->inBulletWorld || !b->inBulletWorld) return;
+    if (a->kinematic && b->kinematic) return;
+    const Transform& t = j.transform();
+    const Vec3 pivot = t.position() + t.rotation() * (j.anchor * t.lossyScale());
+    const float len = glm::length(j.axis);
+    const Vec3 axis = t.rotation() * (len > 0 ? j.axis / len : Vec3(1, 0, 0));
+    // Cone-twist joints twist about their frames' x, hinges turn about z.
+    auto* hinge = dynamic_cast<HingeJoint*>(&j);
+    const Vec3 along = hinge ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+    const btTransform frame(ToBt(FromTo(along, axis)), ToBt(pivot));
+    const btTransform frameA = a->body->getWorldTransform().inverse() * frame;
+    const btTransform frameB = b->body->getWorldTransform().inverse() * frame;
+    if (hinge) {
+      auto c = std::make_unique<btHingeConstraint>(*a->body, *b->body, frameA, frameB);
+      c->setLimit(glm::radians(hinge->lowerLimit), glm::radians(hinge->upperLimit));
+      js->constraint = std::move(c);
+    } else {
+      const auto* cj = dynamic_cast<CharacterJoint*>(&j);
+      auto c = std::make_unique<btConeTwistConstraint>(*a->body, *b->body, frameA, frameB);
+      const float swing = glm::radians(cj ? cj->swingLimit : 45.0f);
+      c->setLimit(swing, swing, glm::radians(cj ? cj->twistLimit : 20.0f));
+      js->constraint = std::move(c);
+    }
+    js->a = a;
+    js->b = b;
+    // The two bodies of a joint never collide with each other.
+    world->addConstraint(js->constraint.get(), true);
   }
 
 
@@ -484,7 +598,7 @@ struct PhysicsWorld::Impl {
       body->setLinearVelocity(v + w.cross(shift));
       body->setAngularVelocity(w);
     }
-    int group = kGroupMoving | kGroupSolid;
+    int group = kGroupMoving | kGroupSolid | GroupLayer(rb.gameObject()->layer());
     if (!b->kinematic) group |= kGroupDynamic;
     if (b->empty) group = 0;
     world->addRigidBody(body, group, b->empty ? 0 : -1);
@@ -493,6 +607,15 @@ struct PhysicsWorld::Impl {
     ApplyGravity(b);
     b->stamp = CleanStamp(*b->transform);
     UpdateFollowers(b, objPose);
+    // Its joints take hold afresh on the rebuilt body, and joints still
+    // waiting for a body try again.
+    for (JointState* js : joints) {
+      if (js->a == b || js->b == b || !js->constraint) {
+        DropConstraint(js);
+        js->dirty = true;
+        anyDirtyJoint = true;
+      }
+    }
   }
 
   void ApplyFactors(BodyState* b) {
@@ -826,6 +949,11 @@ size_t PhysicsWorld::staticColliderCount() const { return impl_->statics.size();
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+size_t PhysicsWorld::holdingJointCount() const {
+  size_t n = 0;
+  for (const JointState* js : impl_->joints) n += js->constraint ? 1 : 0;
+  return n;
+}
 
 void PhysicsWorld::AddCollider(Collider& c) { impl_->AddCollider(c); }
 void PhysicsWorld::RemoveCollider(Collider& c) { impl_->RemoveCollider(c); }
@@ -833,6 +961,8 @@ void PhysicsWorld::ColliderChanged(Collider& c) { impl_->ColliderChanged(c); }
 void PhysicsWorld::AddBody(Rigidbody& rb) { impl_->AddBody(rb); }
 void PhysicsWorld::RemoveBody(Rigidbody& rb) { impl_->RemoveBody(rb); }
 void PhysicsWorld::BodyChanged(Rigidbody& rb, bool rebuild) { impl_->BodyChanged(rb, rebuild); }
+void PhysicsWorld::AddJoint(Joint& j) { impl_->AddJoint(j); }
+void PhysicsWorld::RemoveJoint(Joint& j) { impl_->RemoveJoint(j); }
 
 // ---- Physics and helpers ----
 

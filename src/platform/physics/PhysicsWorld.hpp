@@ -40,6 +40,7 @@
 namespace swathe {
 
 class Collider;
+class Joint;
 class Rigidbody;
 
 class PhysicsWorld : public SceneSystem {
@@ -68,11 +69,14 @@ class PhysicsWorld : public SceneSystem {
   // Pairs in contact after the last step (trigger and solid).
   size_t contactPairCount() const;
   uint64_t stepCount() const;
+  // Joints holding their bodies now.
+  size_t holdingJointCount() const;
 
   struct Impl;
 
  private:
   friend class Collider;
+  friend class Joint;
   friend class Rigidbody;
   friend struct RaycastHit;
 
@@ -83,6 +87,8 @@ class PhysicsWorld : public SceneSystem {
   void AddBody(Rigidbody& rb);
   void RemoveBody(Rigidbody& rb);
   void BodyChanged(Rigidbody& rb, bool rebuild = false);
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
 
   Scene* scene_;
   std::unique_ptr<Impl> impl_;

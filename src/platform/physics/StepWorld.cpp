@@ -62,6 +62,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   const bool m0 = g0 & kGroupMoving, m1 = g1 & kGroupMoving;
   if (!m0 && !m1) return false;
   if (!((g0 | g1) & kGroupTrigger) && !((g0 | g1) & kGroupDynamic)) return false;
+  if (anyIgnores && ((ignores[LayerOfGroup(g0)] >> LayerOfGroup(g1)) & 1u)) return false;
   if (m0 && m1) {
     const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);

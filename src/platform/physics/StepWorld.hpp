@@ -15,6 +15,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <vector>
 
 static_assert(BT_BULLET_VERSION == 324,
@@ -53,9 +54,14 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
 // Which broadphase pairs are worth a narrowphase: never static with static,
 // never two parts of one body, and solid pairs only when one side is dynamic.
+// Layers that ignore each other (the scene's ignoreLayerCollisions) never pair
+// either: a proxy's group carries its object's layer above the group bits.
 class PairFilter : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  // ignores[l] has bit m set when layer l and layer m never meet.
+  uint32_t ignores[32] = {};
+  bool anyIgnores = false;
 };
 
 }  // namespace swathe::physics_detail

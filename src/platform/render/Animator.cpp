@@ -2,6 +2,7 @@
 #include "platform/render/Animator.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -163,9 +164,35 @@ bool Animator::GetBool(const std::string& name) const {
 void Animator::Advance(float dt) {
   if (current_ < 0) return;
   const AnimState& s = states[static_cast<size_t>(current_)];
+  const float before = time_;
   time_ += dt * speed * s.speed;
   if (fade_ < 1) fade_ = crossFade > 0 ? std::min(1.0f, fade_ + dt / crossFade) : 1.0f;
   Apply(fade_);
+  if (!s.events.empty()) FireEvents(s, before, time_);
+}
+
+void Animator::FireEvents(const AnimState& s, float from, float to) {
+  if (!(to > from)) return;
+  const float len = StateLength(s);
+  // The messages first: a receiver may play another state or switch this one off.
+  std::vector<std::string> heard;
+  for (const AnimEvent& e : s.events) {
+    bool passed = false;
+    if (s.loop && len > 0) {
+      passed = std::floor((to - e.time) / len) > std::floor((from - e.time) / len);
+    } else {
+      passed = from < e.time && e.time <= to;
+    }
+    if (passed) heard.push_back(e.message);
+  }
+  for (const std::string& message : heard) {
+    std::vector<Ref<Component>> receivers;
+    for (const auto& c : gameObject()->components())
+      if (dynamic_cast<AnimationEventReceiver*>(c.get())) receivers.emplace_back(c.get());
+    for (const Ref<Component>& r : receivers)
+      if (Component* c = r.Get(); c && c->isActiveAndEnabled())
+        dynamic_cast<AnimationEventReceiver*>(c)->OnAnimationEvent(message);
+  }
 }
 
 void Animator::Apply(float blend) {

@@ -15,6 +15,9 @@
 // SetBool, the first transition whose parameter has its value and whose
 // "from" is the current state (or empty) plays its "to" state.
 //
+// States may carry events ({"time": 0.9, "message": "Fall"}), heard by the
+// components on the animator's object that receive animation events.
+//
 // The animator advances in LateUpdate with scaled game time, in headless runs
 // too, so a figure's pose is the same with or without a window. Disabling the
 // component freezes the pose.
@@ -46,17 +49,40 @@ struct AnimTrack {
   }
 };
 
+// A named moment of a state: when the state's time passes `time` (once per
+// pass of a looping state), every component on the animator's object that is
+// an AnimationEventReceiver hears `message`.
+struct AnimEvent {
+  float time = 0;
+  std::string message;
+  void Fields(FieldVisitor& v) {
+    v("time", time);
+    v("message", message);
+  }
+};
+
 struct AnimState {
   std::string name;
   bool loop = true;
   float speed = 1;
   std::vector<AnimTrack> tracks;
+  std::vector<AnimEvent> events;
   void Fields(FieldVisitor& v) {
     v("name", name);
     v("loop", loop);
     v("speed", speed, FieldRange{0, 100});
     v("tracks", tracks);
+    v("events", events);
   }
+};
+
+// Components that act on a figure's animation events derive from this too.
+class AnimationEventReceiver {
+ public:
+  virtual void OnAnimationEvent(const std::string& message) = 0;
+
+ protected:
+  ~AnimationEventReceiver() = default;
 };
 
 struct AnimTransition {
@@ -112,6 +138,7 @@ class Animator : public Component {
     Quat fromRotation;
   };
   void Apply(float blend);
+  void FireEvents(const AnimState& s, float from, float to);
   float StateLength(const AnimState& s) const;
 
   int current_ = -1;

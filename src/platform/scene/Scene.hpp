@@ -34,17 +34,30 @@ class TemplateDef;
 class RoutineScheduler;
 
 // Settings of the launch scene ("settings" in scene.json).
+// Colliders on `layer` never meet colliders on the `ignores` layers: no
+// contact, no push, no trigger overlap (raycasts are not affected). Both ways.
+struct LayerCollisionRule {
+  std::string layer;
+  std::vector<std::string> ignores;
+  void Fields(FieldVisitor& v) {
+    v("layer", layer);
+    v("ignores", ignores);
+  }
+};
+
 struct SceneSettings {
   float physicsStep = 0.02f;  // seconds of game time per physics step
   Vec3 gravity{0, -9.81f, 0};
   std::vector<std::string> layers;  // up to 32 names; index = layer number
   int targetFrameRate = 60;
+  std::vector<LayerCollisionRule> ignoreLayerCollisions;
 
   void Fields(FieldVisitor& v) {
     v("physicsStep", physicsStep);
     v("gravity", gravity, FieldRange{-1000, 1000});
     v("layers", layers);
     v("targetFrameRate", targetFrameRate, FieldRange{1, 1000});
+    v("ignoreLayerCollisions", ignoreLayerCollisions);
   }
   // Layer number of a name, or -1.
   int LayerIndex(std::string_view name) const;

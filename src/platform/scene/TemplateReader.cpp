@@ -797,6 +797,16 @@ std::optional<LoadError> ReadScene(TemplateLibrary& lib,
       if (settings.layers.size() > 32) Throw(file, "/settings/layers", "at most 32 layers");
       if (settings.physicsStep <= 0 || settings.physicsStep > 0.5f)
         Throw(file, "/settings/physicsStep", "the physics step must be between 0 and 0.5 seconds");
+      for (size_t r = 0; r < settings.ignoreLayerCollisions.size(); ++r) {
+        const LayerCollisionRule& rule = settings.ignoreLayerCollisions[r];
+        const std::string where = "/settings/ignoreLayerCollisions/" + std::to_string(r);
+        if (rule.layer.empty() || settings.LayerIndex(rule.layer) < 0)
+          Throw(file, where + "/layer", "no layer named \"" + rule.layer + "\"");
+        for (size_t k = 0; k < rule.ignores.size(); ++k)
+          if (rule.ignores[k].empty() || settings.LayerIndex(rule.ignores[k]) < 0)
+            Throw(file, where + "/ignores/" + std::to_string(k),
+                  "no layer named \"" + rule.ignores[k] + "\"");
+      }
       settingsOut = settings;
       lib.SetLayers(settings.layers);
     }

@@ -24,6 +24,30 @@ TEST(Random, IntegerDrawsAreHalfOpenAndCoverTheRange) {
   EXPECT_EQ(Random::Range(5, 3), 5);
 }
 
+TEST(Random, AStreamOfItsOwnDrawsLikeTheSharedOneAndLeavesItAlone) {
+  Random::InitState(42);
+  std::vector<uint32_t> shared;
+  for (int i = 0; i < 8; ++i) shared.push_back(Random::NextU32());
+  Random::InitState(42);
+  RandomStream stream(42);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(stream.NextU32(), shared[static_cast<size_t>(i)]) << "draw " << i;
+    // Drawing from the stream in between moves the shared sequence not at all.
+    EXPECT_EQ(Random::NextU32(), shared[static_cast<size_t>(i)]) << "draw " << i;
+  }
+  RandomStream a(3), b(3);
+  for (int i = 0; i < 100; ++i) {
+    const int v = a.Range(0, 3);
+    ASSERT_EQ(v, b.Range(0, 3));
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    const float f = a.Range(-8.0f, -5.0f);
+    ASSERT_EQ(f, b.Range(-8.0f, -5.0f));
+    ASSERT_GE(f, -8.0f);
+    ASSERT_LE(f, -5.0f);
+  }
+}
+
 TEST(Random, RealDrawsIncludeBothEnds) {
   Random::InitState(11);
   float lo = 1, hi = 0;

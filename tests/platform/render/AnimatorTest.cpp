@@ -48,6 +48,39 @@ class AnimatorTest : public ::testing::Test {
   Animator* animator = nullptr;
 };
 
+// Hears the animator's events, in order; on an "Off" it switches the animator off.
+class EventLog : public Component, public AnimationEventReceiver {
+ public:
+  std::vector<std::string> heard;
+  void OnAnimationEvent(const std::string& message) override {
+    heard.push_back(message);
+    if (message == "Off") GetComponent<Animator>()->SetEnabled(false);
+  }
+};
+
+TEST_F(AnimatorTest, EventsAreHeardOnceEachTimeTheStatePassesThem) {
+  auto* log = figure->AddComponent<EventLog>();
+  animator->states[1].events = {{0.25f, "Halfway"}, {0.5f, "Down"}};  // Die lasts 0.5 s
+  animator->states[0].events = {{0.5f, "Swing"}};                     // MoveHand loops every 1 s
+  animator->Play("Die");
+  Run(0.2);
+  EXPECT_TRUE(log->heard.empty());
+  Run(0.1);
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"Halfway"}));
+  Run(1.0);  // held on its last pose: the end is heard once
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"Halfway", "Down"}));
+  log->heard.clear();
+  animator->Play("MoveHand");
+  Run(2.6);  // passes 0.5, 1.5 and 2.5
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"Swing", "Swing", "Swing"}));
+  // A receiver that switches the animator off stops what comes after.
+  log->heard.clear();
+  animator->states[1].events = {{0.1f, "Off"}, {0.3f, "Later"}};
+  animator->Play("Die");
+  Run(0.5);
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"Off"}));
+}
+
 TEST_F(AnimatorTest, PlayedStateMovesTheChildAlongItsTrack) {
   animator->Play("MoveHand");
   EXPECT_EQ(animator->currentState(), "MoveHand");
