@@ -244,6 +244,7 @@ void RegisterPhysicsComponents() {
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
   ComponentRegistry::Register<SphereCollider>("SphereCollider");
   ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
+  ComponentRegistry::Register<WheelCollider>("WheelCollider");
 }
 
 }  // namespace swathe
