@@ -15,6 +15,7 @@
 #include "track/WorldPlaneFrontTrigger.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
+#include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
 #include "platform/scene/Registry.hpp"
@@ -58,6 +59,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<WorldFence>("WorldFence");
   ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
   ComponentRegistry::Register<PlayerController>("PlayerController");
+  ComponentRegistry::Register<EngineController>("EngineController");
   ComponentRegistry::Register<AIController>("AIController");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
