@@ -57,6 +57,8 @@ std::string UsageText() {
          "  --record FILE         write the seed and every frame's input to FILE\n"
          "  --replay FILE         play a recorded (or hand-written) input file back\n"
          "  --report FILE         write one JSON line per race end to FILE\n"
+         "  --vehicle NAME        drive the cutter or the wheeled car this run:\n"
+         "                        cutter or wheeled (default: as chosen in the settings)\n"
          "  --help                print this text\n"
          "  --version             print the version\n"
          "\n"
@@ -148,6 +150,13 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       (arg == "--record" ? o.record : arg == "--replay" ? o.replay : o.report) = std::string(v);
+    } else if (arg == "--vehicle") {
+      if (!value(v)) return false;
+      o.vehicle = PlayerVehicleFromName(v);
+      if (!o.vehicle) {
+        error = fmt::format("--vehicle needs cutter or wheeled, not \"{}\"", v);
+        return false;
+      }
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       if (v.empty()) {

@@ -18,6 +18,7 @@
 #include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
+#include "vehicles/WheeledDriver.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/AttributionSDK.hpp"
@@ -60,6 +61,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlaneTrigger>("PlaneTrigger");
   ComponentRegistry::Register<PlayerController>("PlayerController");
   ComponentRegistry::Register<EngineController>("EngineController");
+  ComponentRegistry::Register<WheeledDriver>("WheeledDriver");
   ComponentRegistry::Register<AIController>("AIController");
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
@@ -78,6 +80,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("ButtonSound", &SettingPanel::ButtonSound);
   RegisterHandler<SettingPanel>("ButtonVibrate", &SettingPanel::ButtonVibrate);
   RegisterHandler<SettingPanel>("ButtonEventLog", &SettingPanel::ButtonEventLog);
+  RegisterHandler<SettingPanel>("ButtonVehicle", &SettingPanel::ButtonVehicle);
   RegisterHandler<SettingPanel>("DebugButtonAddSpeed", &SettingPanel::DebugButtonAddSpeed);
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);

@@ -2,12 +2,14 @@
 
 #include "art/CropMeshes.hpp"
 #include "art/GameSprites.hpp"
+#include "art/VehicleMeshes.hpp"
 
 namespace swathe {
 
 void RegisterGameArt() {
   static const bool registered = [] {
     RegisterCropMeshes();
+    RegisterVehicleMeshes();
     RegisterGameSprites();
     return true;
   }();

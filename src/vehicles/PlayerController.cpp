@@ -60,6 +60,7 @@ void PlayerController::Update() {
   currentSpeedX = velocityX;
   currentSpeedY = velocityY;
   currentSpeedZ = velocityZ;
+  if (wheelDriven) return;
   FixedRaycasts(20);
 
   float h = 0;
