@@ -2,6 +2,7 @@
 // recording of those races replays to the same reports and log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -74,6 +75,25 @@ TEST_F(WheeledCarRace, TheBotFinishesRacesInTheCarAndTheRecordingReplays) {
   ASSERT_EQ(RunHeadless(replay), 0);
   EXPECT_EQ(ReadLines(replay.report), report);
   EXPECT_EQ(Log::CapturedText(), botLog);
+}
+
+TEST_F(WheeledCarRace, SteeredIntoTheEdgeFenceTheCarCrashesAndTheRaceIsLost) {
+  const std::filesystem::path script = dir / "fence.replay";
+  std::ofstream(script) << "swathe-replay 1\nseed 2\nvehicle wheeled\n"
+                           "30 tap ButtonStartGame\n150 axis Horizontal -1\n1500 end\n";
+  Options o = Headless(dir / "fence");
+  o.frames = -1;
+  o.replay = script;
+  o.report = dir / "fence.jsonl";
+  Log::ClearCapture();
+  ASSERT_EQ(RunHeadless(o), 0);
+  const std::vector<std::string> report = ReadLines(o.report);
+  ASSERT_EQ(report.size(), 1u);
+  const nlohmann::json race = nlohmann::json::parse(report[0]);
+  EXPECT_EQ(race["result"], "lost");
+  EXPECT_LT(race["gameSeconds"].get<double>(), 10);
+  const std::vector<std::string> log = Log::CapturedText();
+  EXPECT_NE(std::find(log.begin(), log.end(), "-----PlayerDie----"), log.end());
 }
 
 TEST_F(WheeledCarRace, TheStoredSettingChoosesTheCarAndTheFlagWinsOverIt) {
