@@ -186,7 +186,9 @@ void RaceSession::RecordLiveInput(int64_t frame) {
     lastAxis_ = axis;
   }
   // The wheeled car's pedals.
-  for (auto [name, last] : {std::pair{"Vertical", &lastVertical_}, {"Handbrake", &lastHandbrake_}}) {
+  const std::pair<const char*, float*> pedals[] = {{"Vertical", &lastVertical_},
+                                                   {"Handbrake", &lastHandbrake_}};
+  for (auto [name, last] : pedals) {
     const float value = Input::GetAxisRaw(name);
     if (value == *last) continue;
     Record(ReplayEvent{frame, ReplayEvent::Axis, 0, {}, name, value});

@@ -51,7 +51,9 @@ TEST(CommandLine, FlagsAndBadValues) {
       {{"swathe", "--headless", "--screenshot", "a.png"}, false, "cannot be combined"},
       {{"swathe", "--vehicle", "wheeled"}, true, ""},
       {{"swathe", "--vehicle", "cutter"}, true, ""},
-      {{"swathe", "--vehicle", "Wheeled"}, false, "--vehicle needs cutter or wheeled, not \"Wheeled\""},
+      {{"swathe", "--vehicle", "Wheeled"},
+       false,
+       "--vehicle needs cutter or wheeled, not \"Wheeled\""},
       {{"swathe", "--vehicle", ""}, false, "--vehicle needs cutter or wheeled, not \"\""},
       {{"swathe", "--vehicle"}, false, "--vehicle needs a value"},
   };
