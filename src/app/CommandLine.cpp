@@ -63,7 +63,9 @@ std::string UsageText() {
          "  --version             print the version\n"
          "\n"
          "Keys in the window: P or Esc pauses and resumes, F11 or Alt+Enter switches\n"
-         "fullscreen; steer with the arrow keys, A/D, the mouse, a finger or a gamepad.\n";
+         "fullscreen; steer with the arrow keys, A/D, the mouse, a finger or a gamepad.\n"
+         "The wheeled car brakes on the down arrow, S or the left trigger; space or the\n"
+         "pad's south button is its handbrake.\n";
 }
 
 std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n"; }

@@ -136,10 +136,11 @@ void SettingPanel::ButtonVehicle() {
   const bool wheeled = CurrentPlayerVehicle() == PlayerVehicle::Wheeled;
   StorePlayerVehicle(wheeled ? PlayerVehicle::Cutter : PlayerVehicle::Wheeled);
   ShowVehicleIcons();
-  // In the menu the new vehicle takes the old one's place at once; in a race
-  // (or behind the end panel) it comes with the next reset.
+  // In the menu the new vehicle stands at the start at once (each at its own
+  // template's place: the car rides higher than the cutter); in a race (or
+  // behind the end panel) it comes with the next reset.
   GameManager* gm = GameManager::Instance;
-  if (gm && gm->isLoaded && gm->mGameState == E_GameState::ReadyGame) gm->SwitchPlayer();
+  if (gm && gm->isLoaded && gm->mGameState == E_GameState::ReadyGame) gm->InitPlayer();
 }
 
 void SettingPanel::DebugButtonAddSpeed() {

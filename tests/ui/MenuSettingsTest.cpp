@@ -110,7 +110,8 @@ TEST_F(MenuTest, TheEventLogSwitchIsStoredAtOnceAndAppliedToTheLog) {
 
 TEST_F(MenuTest, TheVehicleSwitchIsStoredAndSwapsTheVehicleInTheMenu) {
   // A stand-in wheeled car: the fixture car under another name.
-  Add("UIWheeled", R"({"tag": "Player", "position": [0, 3.95, -20], "components": [
+  // It stands higher than the cutter, as the real car does.
+  Add("UIWheeled", R"({"tag": "Player", "position": [0, 4.6, -20], "components": [
       {"type": "Rigidbody", "mass": 400},
       {"type": "BoxCollider", "size": [1.6, 0.5, 3]},
       {"type": "PlayerController", "wheelDriven": true}]})");
@@ -130,7 +131,8 @@ TEST_F(MenuTest, TheVehicleSwitchIsStoredAndSwapsTheVehicleInTheMenu) {
   EXPECT_TRUE(s.VehicleWheeledIcon->activeSelf());
   EXPECT_FALSE(s.VehicleCutterIcon->activeSelf());
   Frames(1);
-  EXPECT_EQ(driving(), "UIWheeled") << "swapped in the menu, where the old one stood";
+  EXPECT_EQ(driving(), "UIWheeled") << "swapped in the menu";
+  EXPECT_NEAR(gm().mPlayer->transform().position().y, 4.6f, 0.05f) << "at its own start";
 
   // A run's flag gives way to the player's next pick.
   SetPlayerVehicleOverride(PlayerVehicle::Wheeled);
