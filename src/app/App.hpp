@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/PlayerVehicle.hpp"
 
 namespace swathe {
 
@@ -30,6 +33,7 @@ struct Options {
   std::filesystem::path record;      // --record FILE
   std::filesystem::path replay;      // --replay FILE
   std::filesystem::path report;      // --report FILE
+  std::optional<PlayerVehicle> vehicle;  // --vehicle NAME (none: the stored setting)
   int width = 1280;
   int height = 720;
   // Whether the sound device opens. A headless run has nothing to hear and

@@ -11,7 +11,9 @@
 #include "track/PlaneManager.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
+#include "platform/physics/Rigidbody.hpp"
 #include "vehicles/AIController.hpp"
+#include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
@@ -31,6 +33,8 @@ constexpr float kForwardSpeed = PlayerController::kForwardSpeed;
 constexpr float kHuntAhead = 24;
 constexpr float kHitHalf = 1.0f;
 constexpr float kKnockOutWorth = 150;
+// The wheeled car's sideways speed toward its lane, units per second.
+constexpr float kCarSideSpeed = 5;
 
 }  // namespace
 
@@ -162,9 +166,27 @@ float Bot::Steer(Game& /*game*/) {
     }
   }
   const float error = targetX_ - p.x;
+  if (const EngineController* car = player->GetComponent<EngineController>())
+    return SteerCar(*car, error);
   if (error > 0.15f) return 1;
   if (error < -0.15f) return -1;
   return 0;
+}
+
+float Bot::SteerCar(const EngineController& car, float error) const {
+  // A car turns its heading, not its track: aim the heading at a sideways
+  // speed that closes the gap, damped by how fast the heading already turns.
+  const Rigidbody* body = car.body();
+  if (!body) return 0;
+  const Vec3 v = body->velocity();
+  const float wanted = std::clamp(1.2f * error, -kCarSideSpeed, kCarSideSpeed);
+  const float aim = std::atan2(wanted, std::max(v.z, 6.0f)) * 57.29578f;
+  const Vec3 f = car.transform().forward();
+  const float heading = std::atan2(f.x, f.z) * 57.29578f;
+  const float yawRate = body->angularVelocity().y * 57.29578f;
+  const float steer = std::clamp(0.12f * (aim - heading) - 0.015f * yawRate, -1.0f, 1.0f);
+  // In tenths: a steady hand changes the axis a few times a second, not every frame.
+  return std::round(steer * 10) / 10;
 }
 
 }  // namespace swathe

@@ -12,13 +12,15 @@
 
 namespace swathe {
 
+class EngineController;
 class Game;
 class WorldPlane;
 class WorldGrassLine;
 
 class Bot {
  public:
-  // The axis value for the coming frame (-1, 0 or +1).
+  // The axis value for the coming frame: -1, 0 or +1 for the cutter, in
+  // tenths from -1 to 1 for the wheeled car.
   float Steer(Game& game);
   float targetX() const { return targetX_; }
 
@@ -32,6 +34,8 @@ class Bot {
     std::vector<Box> hazards;
     std::vector<Ref<WorldGrassLine>> rows;  // in z order
   };
+  // The steering axis for the wheeled car, `error` units from its lane.
+  float SteerCar(const EngineController& car, float error) const;
   void RefreshSegments();
   void Read(const Vec3& p);
   void ReadOpponents(const Vec3& p);

@@ -59,11 +59,15 @@ std::string UsageText() {
          "  --replay FILE         play a recorded (or hand-written) input file back\n"
          "  --report FILE         write one JSON line per race end to FILE\n"
          "  --msaa N              window multisampling: 0 (off, the default) or 2, 4, 8, 16\n"
+         "  --vehicle NAME        drive the cutter or the wheeled car this run:\n"
+         "                        cutter or wheeled (default: as chosen in the settings)\n"
          "  --help                print this text\n"
          "  --version             print the version\n"
          "\n"
          "Keys in the window: P or Esc pauses and resumes, F11 or Alt+Enter switches\n"
-         "fullscreen; steer with the arrow keys, A/D, the mouse, a finger or a gamepad.\n";
+         "fullscreen; steer with the arrow keys, A/D, the mouse, a finger or a gamepad.\n"
+         "The wheeled car brakes on the down arrow, S or the left trigger; space or the\n"
+         "pad's south button is its handbrake.\n";
 }
 
 std::string VersionText() { return std::string("swathe ") + SWATHE_VERSION + "\n"; }
@@ -158,6 +162,13 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       o.msaa = static_cast<int>(samples);
+    } else if (arg == "--vehicle") {
+      if (!value(v)) return false;
+      o.vehicle = PlayerVehicleFromName(v);
+      if (!o.vehicle) {
+        error = fmt::format("--vehicle needs cutter or wheeled, not \"{}\"", v);
+        return false;
+      }
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       if (v.empty()) {

@@ -117,6 +117,7 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
     return nullptr;
   }
 
+  SetPlayerVehicleOverride(options.vehicle);
   RegisterAllComponents();
   RegisterGameArt();  // before the templates, which name meshes and sprites
   const std::filesystem::path assets = AssetsDir(options);

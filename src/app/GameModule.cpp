@@ -21,9 +21,11 @@
 #include "vehicles/ChangeCenter.hpp"
 #include "vehicles/CutterBody.hpp"
 #include "vehicles/PlayerAIManager.hpp"
+#include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/RagdollBlender.hpp"
 #include "vehicles/TouchEvent.hpp"
+#include "vehicles/WheeledDriver.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/AttributionSDK.hpp"
@@ -69,6 +71,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<RotateSelf>("RotateSelf");
   ComponentRegistry::Register<DestorySelf>("DestorySelf");
   ComponentRegistry::Register<PlayerController>("PlayerController");
+  ComponentRegistry::Register<EngineController>("EngineController");
+  ComponentRegistry::Register<WheeledDriver>("WheeledDriver");
   ComponentRegistry::Register<AIController>("AIController");
   ComponentRegistry::Register<CutterBody>("CutterBody");
   ComponentRegistry::Register<ChangeCenter>("ChangeCenter");
@@ -90,6 +94,7 @@ void RegisterGameComponents() {
   RegisterHandler<SettingPanel>("ButtonSound", &SettingPanel::ButtonSound);
   RegisterHandler<SettingPanel>("ButtonVibrate", &SettingPanel::ButtonVibrate);
   RegisterHandler<SettingPanel>("ButtonEventLog", &SettingPanel::ButtonEventLog);
+  RegisterHandler<SettingPanel>("ButtonVehicle", &SettingPanel::ButtonVehicle);
   RegisterHandler<SettingPanel>("DebugButtonAddSpeed", &SettingPanel::DebugButtonAddSpeed);
   RegisterHandler<SettingPanel>("DebugButtonReduceSpeed", &SettingPanel::DebugButtonReduceSpeed);
   RegisterHandler<SettingPanel>("DebugButtonAddShock", &SettingPanel::DebugButtonAddShock);

@@ -44,6 +44,8 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
     s->replaying_ = true;
     options.seed = s->script_.seed;
     options.seedGiven = true;
+    // The vehicle it was played with, unless the command line names one.
+    if (s->script_.vehicle && !options.vehicle) options.vehicle = s->script_.vehicle;
   }
   if (!options.record.empty()) {
     s->record_.open(options.record, std::ios::out | std::ios::trunc);
@@ -52,6 +54,7 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
       return nullptr;
     }
     s->record_ << "swathe-replay 1\nseed " << options.seed << "\n";
+    if (options.vehicle) s->record_ << "vehicle " << PlayerVehicleName(*options.vehicle) << "\n";
   }
   if (!options.report.empty()) {
     s->report_.open(options.report, std::ios::out | std::ios::trunc);
@@ -181,6 +184,15 @@ void RaceSession::RecordLiveInput(int64_t frame) {
   if (axis != lastAxis_) {
     Record(ReplayEvent{frame, ReplayEvent::Axis, 0, {}, "Horizontal", axis});
     lastAxis_ = axis;
+  }
+  // The wheeled car's pedals.
+  const std::pair<const char*, float*> pedals[] = {{"Vertical", &lastVertical_},
+                                                   {"Handbrake", &lastHandbrake_}};
+  for (auto [name, last] : pedals) {
+    const float value = Input::GetAxisRaw(name);
+    if (value == *last) continue;
+    Record(ReplayEvent{frame, ReplayEvent::Axis, 0, {}, name, value});
+    *last = value;
   }
 }
 

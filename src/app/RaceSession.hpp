@@ -93,6 +93,7 @@ class RaceSession {
   int64_t endedAtFrame_ = 0;
   bool restarted_ = false;
   float lastAxis_ = 0;
+  float lastVertical_ = 0, lastHandbrake_ = 0;
 };
 
 }  // namespace swathe

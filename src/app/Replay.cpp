@@ -65,6 +65,11 @@ std::optional<ReplayScript> ParseReplay(const std::string& text, const std::stri
       script.seed = static_cast<uint64_t>(seed);
       continue;
     }
+    if (w[0] == "vehicle") {
+      if (w.size() != 2 || !(script.vehicle = PlayerVehicleFromName(w[1])))
+        return fail("expected \"vehicle cutter\" or \"vehicle wheeled\"");
+      continue;
+    }
     ReplayEvent e;
     if (!ToInt(w[0], e.frame) || e.frame < 0) return fail("expected a frame number, found " + w[0]);
     if (e.frame < lastFrame) return fail("frames must not go back in time");

@@ -3,6 +3,7 @@
 #include "art/CropMeshes.hpp"
 #include "art/GameSprites.hpp"
 #include "art/SceneryMeshes.hpp"
+#include "art/VehicleMeshes.hpp"
 
 namespace swathe {
 
@@ -10,6 +11,7 @@ void RegisterGameArt() {
   static const bool registered = [] {
     RegisterCropMeshes();
     RegisterSceneryMeshes();
+    RegisterVehicleMeshes();
     RegisterGameSprites();
     return true;
   }();

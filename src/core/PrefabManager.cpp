@@ -5,6 +5,7 @@
 
 #include "core/DataManager.hpp"
 #include "core/ObjectPooler.hpp"
+#include "core/PlayerVehicle.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/render/Animator.hpp"
 #include "platform/render/ParticleSystem.hpp"
@@ -31,6 +32,7 @@ void PrefabManager::Fields(FieldVisitor& v) {
   v("cutterDatas", cutterDatas);
   v("AI", AI);
   v("player", player);
+  v("wheeledPlayer", wheeledPlayer);
   v("effectHurt", effectHurt);
   v("bloodUIPrefab", bloodUIPrefab);
 }
@@ -38,6 +40,8 @@ void PrefabManager::Fields(FieldVisitor& v) {
 void PrefabManager::Awake() { Instance = this; }
 
 PlayerController* PrefabManager::GetPlayerCutterPrefab() {
+  if (wheeledPlayer && CurrentPlayerVehicle() == PlayerVehicle::Wheeled)
+    return Instantiate(scene(), wheeledPlayer);
   // The vehicle wears the chosen cutter: made from that cutter's template when
   // its record has one that is a vehicle, else from the first player template.
   const TemplateOf<GameObject>* chosen = GetCutterPrefabByID(DataManager::CurrentKnife());

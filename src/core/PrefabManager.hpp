@@ -24,6 +24,8 @@ class PrefabManager : public Component {
   std::vector<KnifeData> cutterDatas;
   std::vector<TemplateOf<AIController>> AI;  // the opponents; the first five are drawn
   std::vector<TemplateOf<PlayerController>> player;  // only the first entry is used
+  // The wheeled car, made instead of the cutter when the player chose it. Optional.
+  TemplateOf<PlayerController> wheeledPlayer;
   TemplateOf<GameObject> effectHurt;
   TemplateOf<BloodUI> bloodUIPrefab;  // the vehicles' nameplate
 
@@ -32,7 +34,8 @@ class PrefabManager : public Component {
   std::string CheckData() const override;
   void Awake() override;
 
-  // A new player vehicle, at the template's position: from the current cutter's
+  // A new player vehicle, at the template's position: the wheeled car when
+  // the player chose it (and there is one); else from the current cutter's
   // template (`cutterPrefab` of its record), or the first `player` template
   // when that record has none.
   PlayerController* GetPlayerCutterPrefab();

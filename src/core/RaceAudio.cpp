@@ -7,6 +7,7 @@
 #include "platform/audio/Audio.hpp"
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -26,6 +27,11 @@ float Approach(float from, float to, float rate, float dt) {
 float RaceAudio::EnginePitch(float speed) {
   // Idle at 0.7; a vehicle at its running speed (about 20) sings near 1.5.
   return std::clamp(0.7f + std::abs(speed) * 0.04f, 0.6f, 2.2f);
+}
+
+float RaceAudio::RevsPitch(float revs) {
+  // Idle at 0.7 like the cutter; the top of a gear near 1.9.
+  return 0.7f + 1.2f * std::clamp(revs, 0.0f, 1.0f);
 }
 
 float RaceAudio::CutLoudness(float cutsPerSecond) {
@@ -84,8 +90,13 @@ void RaceAudio::Update() {
   lastScore_ = score;
   if (dt > 0) cutRate_ = Approach(cutRate_, racing ? cuts / dt : 0.0f, 4, dt);
 
-  const float speed = player && racing && !player->isDamage ? player->currentSpeedZ : 0;
-  enginePitch_ = Approach(enginePitch_, EnginePitch(speed), 3, dt);
+  const bool engineRuns = player && racing && !player->isDamage;
+  const float speed = engineRuns ? player->currentSpeedZ : 0;
+  // A car with a gearbox sings with its revs (and drops at each shift up).
+  const EngineController* gearbox = player ? player->GetComponent<EngineController>() : nullptr;
+  const float pitch =
+      gearbox ? RevsPitch(engineRuns ? gearbox->Revs() : 0.0f) : EnginePitch(speed);
+  enginePitch_ = Approach(enginePitch_, pitch, gearbox ? 8.0f : 3.0f, dt);
   float engine = 0;
   if (player && !player->isDamage) engine = racing ? engineVolume : engineVolume * 0.45f;
   if (engine_) Audio::SetLoop(engine_, engine, enginePitch_);

@@ -1,5 +1,5 @@
 // RaceAudio: the sounds that run on under the one-shots. The engine hums
-// with a pitch that follows the vehicle's speed; cutting is a soft, rapid
+// with a pitch that follows the vehicle's speed (the wheeled car's revs); cutting is a soft, rapid
 // swish whose loudness and pace follow the rate of cutting (not one clip per
 // crop); a light music loop plays in the menu and in a race. It also plays a
 // crash, a speed pad's whoosh, a chime at each checkpoint and a click on every
@@ -55,6 +55,8 @@ class RaceAudio : public Component {
   // The loops' targets for a state: engine pitch from the vehicle's speed
   // along the track (units per second), the swish from the cut rate.
   static float EnginePitch(float speed);
+  // The wheeled car's engine pitch from its revs (0..1).
+  static float RevsPitch(float revs);
   static float CutLoudness(float cutsPerSecond);
 
  private:

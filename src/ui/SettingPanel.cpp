@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/GameManager.hpp"
+#include "core/PlayerVehicle.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/Widgets.hpp"
@@ -26,6 +27,8 @@ void SettingPanel::Fields(FieldVisitor& v) {
   v("VibrateUnLockIcon", VibrateUnLockIcon);
   v("EventLogOffIcon", EventLogOffIcon);
   v("EventLogOnIcon", EventLogOnIcon);
+  v("VehicleCutterIcon", VehicleCutterIcon);
+  v("VehicleWheeledIcon", VehicleWheeledIcon);
   v("debugSpeedLabel", debugSpeedLabel);
   v("debugShockLabel", debugShockLabel);
   v("tuningRows", tuningRows);
@@ -86,6 +89,12 @@ void SettingPanel::ShowEventLogIcons() {
   SetActive(EventLogOnIcon, !off);
 }
 
+void SettingPanel::ShowVehicleIcons() {
+  const bool wheeled = CurrentPlayerVehicle() == PlayerVehicle::Wheeled;
+  SetActive(VehicleCutterIcon, !wheeled);
+  SetActive(VehicleWheeledIcon, wheeled);
+}
+
 void SettingPanel::ShowTuningLabels() {
   if (Label* l = debugSpeedLabel.Get())
     l->SetText(FormatDecimals(GameManager::debugCutterSpeed, 2, false));
@@ -97,6 +106,7 @@ void SettingPanel::UpdateSetting() {
   ShowSoundIcons();
   ShowVibrateIcons();
   ShowEventLogIcons();
+  ShowVehicleIcons();
   ShowTuningLabels();
 }
 
@@ -120,6 +130,17 @@ void SettingPanel::ButtonVibrate() {
 void SettingPanel::ButtonEventLog() {
   SDKManager::SetEventLogOff(!SDKManager::EventLogOff());
   ShowEventLogIcons();
+}
+
+void SettingPanel::ButtonVehicle() {
+  const bool wheeled = CurrentPlayerVehicle() == PlayerVehicle::Wheeled;
+  StorePlayerVehicle(wheeled ? PlayerVehicle::Cutter : PlayerVehicle::Wheeled);
+  ShowVehicleIcons();
+  // In the menu the new vehicle stands at the start at once (each at its own
+  // template's place: the car rides higher than the cutter); in a race (or
+  // behind the end panel) it comes with the next reset.
+  GameManager* gm = GameManager::Instance;
+  if (gm && gm->isLoaded && gm->mGameState == E_GameState::ReadyGame) gm->InitPlayer();
 }
 
 void SettingPanel::DebugButtonAddSpeed() {

@@ -1,4 +1,4 @@
-// SettingPanel: opens over the menu. Sound, vibration and event-log switches,
+// SettingPanel: opens over the menu. Sound, vibration, event-log and vehicle switches,
 // stored the moment they change, and four tuning buttons for the cutter's run speed and
 // the shortest gap between vibrations (kept until the app ends).
 #pragma once
@@ -19,6 +19,8 @@ class SettingPanel : public BasePanel {
   Ref<GameObject> VibrateUnLockIcon;  // shown while vibration is on
   Ref<GameObject> EventLogOffIcon;    // shown while the services' event log is off
   Ref<GameObject> EventLogOnIcon;     // shown while it is on
+  Ref<GameObject> VehicleCutterIcon;   // shown while the player drives the cutter
+  Ref<GameObject> VehicleWheeledIcon;  // shown while the player drives the wheeled car
   Ref<Label> debugSpeedLabel;
   Ref<Label> debugShockLabel;
   // Optional: the tuning rows sit in a section that opens and closes with
@@ -37,6 +39,8 @@ class SettingPanel : public BasePanel {
   void ButtonSound();
   void ButtonVibrate();
   void ButtonEventLog();
+  // Cutter or wheeled car: stored at once; in the menu the vehicle is swapped there and then.
+  void ButtonVehicle();
   void DebugButtonAddSpeed();
   void DebugButtonReduceSpeed();
   void DebugButtonAddShock();
@@ -53,6 +57,7 @@ class SettingPanel : public BasePanel {
   void ShowSoundIcons();
   void ShowVibrateIcons();
   void ShowEventLogIcons();
+  void ShowVehicleIcons();
   void ShowTuningLabels();
   void ShowTuningSection();
   bool tuningOpen_ = false;

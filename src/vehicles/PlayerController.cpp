@@ -60,6 +60,7 @@ void PlayerController::Update() {
   currentSpeedX = velocityX;
   currentSpeedY = velocityY;
   currentSpeedZ = velocityZ;
+  if (wheelDriven) return;
 
   const float h = Steer();
   if (GameObject* t = trans2.Get()) {
@@ -83,7 +84,8 @@ float PlayerController::Steer() {
 }
 
 void PlayerController::FixedUpdate() {
-  if (isDamage) return;
+  // The wheeled car is driven by its engine through the wheels, not moved here.
+  if (isDamage || wheelDriven) return;
   // Righting the vehicle turns its body, so it belongs to the step as well.
   FixedRaycasts(20);
   // The step picks its velocities from this frame's input and state, so a

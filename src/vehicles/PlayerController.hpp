@@ -46,6 +46,9 @@ class PlayerController : public Component {
   Ref<GameObject> trans2;
   Quat rot2{1, 0, 0, 0};
   bool isAddSpeed = false;
+  // The vehicle drives on wheels of its own (WheeledDriver): this component
+  // then neither moves nor levels the body, and keeps the race rules.
+  bool wheelDriven = false;
   float PosX = 0, PosY = 0, PosZ = 0;
   float velocityX = 0, velocityY = 0, velocityZ = 0;
 
@@ -58,6 +61,7 @@ class PlayerController : public Component {
     v("extendGearCount", extendGearCount);
     v("mInitSpeed", mInitSpeed);
     v("mRunSpeed", mRunSpeed);
+    v("wheelDriven", wheelDriven);
   }
   void Start() override;
   void Update() override;

@@ -55,6 +55,13 @@ TEST(CommandLine, FlagsAndBadValues) {
       {{"swathe", "--msaa", "32"}, false, "not \"32\""},
       {{"swathe", "--msaa", "-2"}, false, "--msaa needs"},
       {{"swathe", "--msaa"}, false, "--msaa needs a value"},
+      {{"swathe", "--vehicle", "wheeled"}, true, ""},
+      {{"swathe", "--vehicle", "cutter"}, true, ""},
+      {{"swathe", "--vehicle", "Wheeled"},
+       false,
+       "--vehicle needs cutter or wheeled, not \"Wheeled\""},
+      {{"swathe", "--vehicle", ""}, false, "--vehicle needs cutter or wheeled, not \"\""},
+      {{"swathe", "--vehicle"}, false, "--vehicle needs a value"},
   };
   for (const ArgCase& c : cases) {
     Options o;
@@ -85,6 +92,10 @@ TEST(CommandLine, FlagsAndBadValues) {
   ASSERT_TRUE(ParseCommandLine(3, shot, o, error));
   EXPECT_EQ(o.mode, RunMode::Screenshot);
   EXPECT_EQ(o.screenshot, "out.png");
+  EXPECT_FALSE(o.vehicle) << "no flag: the stored setting";
+  const char* car[] = {"swathe", "--headless", "--vehicle", "wheeled"};
+  ASSERT_TRUE(ParseCommandLine(4, car, o, error));
+  EXPECT_EQ(o.vehicle, PlayerVehicle::Wheeled);
 }
 
 TEST(CommandLine, FramesAndSecondsLimitEveryMode) {

@@ -22,6 +22,7 @@ seed 42
   auto script = ParseReplay(text, "r.txt", error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->seed, 42u);
+  EXPECT_FALSE(script->vehicle) << "no vehicle line: the player's own choice";
   EXPECT_EQ(script->endFrame, 900);
   ASSERT_EQ(script->events.size(), 7u);
   EXPECT_EQ(script->events[0].kind, ReplayEvent::Tap);
@@ -45,6 +46,19 @@ seed 42
   }
 }
 
+TEST(Replay, TheVehicleLineAndThePedalAxesRead) {
+  std::string error;
+  auto script = ParseReplay(
+      "swathe-replay 1\nseed 3\nvehicle wheeled\n5 axis Vertical -0.5\n6 axis Handbrake 1\n",
+      "r.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->vehicle, PlayerVehicle::Wheeled);
+  ASSERT_EQ(script->events.size(), 2u);
+  EXPECT_EQ(script->events[0].name, "Vertical");
+  EXPECT_FLOAT_EQ(script->events[0].value, -0.5f);
+  EXPECT_EQ(FormatReplayEvent(script->events[1]), "6 axis Handbrake 1");
+}
+
 TEST(Replay, BadLinesNameTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "r.txt:1: expected \"swathe-replay 1\""},
@@ -57,6 +71,8 @@ TEST(Replay, BadLinesNameTheirLine) {
       {"swathe-replay 1\n1 axis Horizontal 3\n", "r.txt:2: expected \"<frame> axis"},
       {"swathe-replay 1\n1 key Banana down\n", "r.txt:2: no key named Banana"},
       {"swathe-replay 1\n1 jump\n", "r.txt:2: unknown event \"jump\""},
+      {"swathe-replay 1\nvehicle tank\n", "r.txt:2: expected \"vehicle cutter\" or"},
+      {"swathe-replay 1\nvehicle\n", "r.txt:2: expected \"vehicle cutter\" or"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;

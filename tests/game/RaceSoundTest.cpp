@@ -3,6 +3,8 @@
 // a crash, clicks on buttons, and all of it under the sound switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/App.hpp"
 #include "core/GameManager.hpp"
 #include "core/RaceAudio.hpp"
@@ -11,6 +13,8 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "vehicles/EngineController.hpp"
+#include "vehicles/PlayerController.hpp"
 #include "support/TempDir.hpp"
 
 namespace swathe {
@@ -24,6 +28,7 @@ class RaceSound : public ::testing::Test {
     o.mode = RunMode::Headless;
     o.dataDir = dir.path();
     o.assetsDir = SWATHE_TEST_ASSETS;
+    if (wheeled) o.vehicle = PlayerVehicle::Wheeled;
     std::string error;
     game = Game::Boot(o, error);
     ASSERT_TRUE(game) << error;
@@ -37,6 +42,7 @@ class RaceSound : public ::testing::Test {
   void TearDown() override {
     game.reset();
     Store::SetMain(nullptr);
+    SetPlayerVehicleOverride(std::nullopt);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) game->Frame(1.0 / 60);
@@ -46,7 +52,37 @@ class RaceSound : public ::testing::Test {
   test::TempDir dir;
   std::unique_ptr<Game> game;
   RaceAudio* sounds = nullptr;
+  bool wheeled = false;  // boot with the wheeled car
 };
+
+class WheeledRaceSound : public RaceSound {
+ protected:
+  void SetUp() override {
+    wheeled = true;
+    RaceSound::SetUp();
+  }
+};
+
+TEST_F(WheeledRaceSound, TheEnginePitchFollowsTheRevsThroughTheGears) {
+  ASSERT_TRUE(Ui::TapButton(game->scene(), "ButtonStartGame"));
+  const EngineController* car = GameManager::Instance->mPlayer->GetComponent<EngineController>();
+  ASSERT_TRUE(car) << "the player drives the wheeled car";
+  float worst = 0;  // the pitch's largest distance from the revs' pitch, once under way
+  int lastGear = 0, shifts = 0;
+  float last = 0;
+  for (int i = 0; i < 60 * 4; ++i) {
+    Frames(1);
+    last = Voice(sounds->engineVoice()).pitch;
+    if (i >= 60) worst = std::max(worst, std::abs(last - RaceAudio::RevsPitch(car->Revs())));
+    shifts += car->m_GearNum > lastGear;
+    lastGear = car->m_GearNum;
+  }
+  EXPECT_GE(shifts, 2) << "it runs up through the gears";
+  EXPECT_LT(worst, 0.2f) << "the pitch keeps up with the revs through the shifts";
+  // At a steady 20 units a second the revs, not the speed, set the note.
+  EXPECT_GT(std::abs(RaceAudio::RevsPitch(car->Revs()) - RaceAudio::EnginePitch(20)), 0.15f);
+  EXPECT_NEAR(last, RaceAudio::RevsPitch(car->Revs()), 0.1f);
+}
 
 TEST_F(RaceSound, TheLoopsFollowTheRaceAndTheSwitch) {
   Frames(30);
@@ -90,6 +126,9 @@ TEST_F(RaceSound, TheLoopsFollowTheRaceAndTheSwitch) {
 }
 
 TEST(RaceAudioRules, PitchAndLoudnessGrowWithinBounds) {
+  EXPECT_NEAR(RaceAudio::RevsPitch(0), 0.7f, 1e-4f) << "the car idles like the cutter";
+  EXPECT_GT(RaceAudio::RevsPitch(0.8f), RaceAudio::RevsPitch(0.4f));
+  EXPECT_EQ(RaceAudio::RevsPitch(3), RaceAudio::RevsPitch(1));
   EXPECT_NEAR(RaceAudio::EnginePitch(0), 0.7f, 1e-4f);
   EXPECT_GT(RaceAudio::EnginePitch(20), RaceAudio::EnginePitch(10));
   EXPECT_EQ(RaceAudio::EnginePitch(-20), RaceAudio::EnginePitch(20)) << "backwards sings the same";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.hpp"
+#include "core/PlayerVehicle.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/services/EventLog.hpp"
 #include "ui/UILevelCheckTag.hpp"
@@ -105,6 +106,50 @@ TEST_F(MenuTest, TheEventLogSwitchIsStoredAtOnceAndAppliedToTheLog) {
   EXPECT_EQ(StoredInt("EventLogOff", -1), 0);
   EXPECT_TRUE(EventLog::Main().enabled());
   EXPECT_TRUE(s.EventLogOnIcon->activeSelf());
+}
+
+TEST_F(MenuTest, TheVehicleSwitchIsStoredAndSwapsTheVehicleInTheMenu) {
+  // A stand-in wheeled car: the fixture car under another name.
+  // It stands higher than the cutter, as the real car does.
+  Add("UIWheeled", R"({"tag": "Player", "position": [0, 4.6, -20], "components": [
+      {"type": "Rigidbody", "mass": 400},
+      {"type": "BoxCollider", "size": [1.6, 0.5, 3]},
+      {"type": "PlayerController", "wheelDriven": true}]})");
+  prefabExtra = R"("wheeledPlayer": "UIWheeled",)";
+  LoadScreens();
+  UntilLoaded();
+  auto driving = [this] { return gm().mPlayer->gameObject()->name(); };
+  EXPECT_EQ(driving(), "UICar");
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  SettingPanel& s = settings();
+  EXPECT_TRUE(s.VehicleCutterIcon->activeSelf());
+  EXPECT_FALSE(s.VehicleWheeledIcon->activeSelf());
+
+  ASSERT_TRUE(Tap("ButtonVehicle"));
+  EXPECT_EQ(StoredInt("PlayerVehicle", -1), 1);
+  EXPECT_EQ(CurrentPlayerVehicle(), PlayerVehicle::Wheeled);
+  EXPECT_TRUE(s.VehicleWheeledIcon->activeSelf());
+  EXPECT_FALSE(s.VehicleCutterIcon->activeSelf());
+  Frames(1);
+  EXPECT_EQ(driving(), "UIWheeled") << "swapped in the menu";
+  EXPECT_NEAR(gm().mPlayer->transform().position().y, 4.6f, 0.05f) << "at its own start";
+
+  // A run's flag gives way to the player's next pick.
+  SetPlayerVehicleOverride(PlayerVehicle::Wheeled);
+  ASSERT_TRUE(Tap("ButtonVehicle"));
+  EXPECT_EQ(StoredInt("PlayerVehicle", -1), 0);
+  EXPECT_EQ(CurrentPlayerVehicle(), PlayerVehicle::Cutter);
+  Frames(1);
+  EXPECT_EQ(driving(), "UICar");
+
+  // In a race the switch waits for the next reset.
+  ASSERT_TRUE(Tap("ButtonClose"));
+  gm().StartNewGame();
+  s.ButtonVehicle();
+  EXPECT_EQ(StoredInt("PlayerVehicle", -1), 1);
+  EXPECT_EQ(driving(), "UICar") << "not swapped under a running race";
+  gm().GameReset();
+  EXPECT_EQ(driving(), "UIWheeled");
 }
 
 TEST_F(MenuTest, TuningButtonsStepTheValuesAndTheirLabels) {

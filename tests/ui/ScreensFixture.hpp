@@ -12,6 +12,7 @@
 #include "platform/services/Localization.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "core/PlayerVehicle.hpp"
 #include "support/RaceFixture.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/GamePanel.hpp"
@@ -65,6 +66,7 @@ class ScreensFixture : public RaceFixture {
   }
   void TearDown() override {
     RaceFixture::TearDown();
+    SetPlayerVehicleOverride(std::nullopt);
     Localization::SetOverride("");
     TrovelGameManager::SoundOff = false;
     TrovelGameManager::Vibrate = true;
@@ -90,7 +92,8 @@ class ScreensFixture : public RaceFixture {
            {"type": "SoundManager", "levelCheck": "levelCheck", "buttonClick": "buttonClick"}]},
         {"name": "Pools", "components": [{"type": "ObjectPooler", "PooledObjects": [
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
-        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["UICar"],
+        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["UICar"],)" +
+                             prefabExtra + R"(
            "bloodUIPrefab": "BloodUI", "cutterDatas": [{"id": "001", "unlocked": true}]}]},
         )" + std::string(kTrackAndCamera) + extraObjects + "]}";
     auto err = lib.SetSceneText(json, Assets() + "/ui_test_scene.json");
@@ -104,6 +107,9 @@ class ScreensFixture : public RaceFixture {
     scene->AddSystem<PhysicsWorld>(*scene);
     scene->Load(*lib.scene());
   }
+
+  // More PrefabManager fields, each followed by a comma.
+  std::string prefabExtra;
 
   MenuPanel& menu() { return *gm().menuPanel; }
   GamePanel& hud() { return *gm().gamePanel; }

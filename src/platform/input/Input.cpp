@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/base/Screen.hpp"
@@ -25,8 +26,20 @@ enum class RawKind : uint8_t {
   StickX,
   DpadLeft,
   DpadRight,
+  PadButton,  // the other pad buttons the axes read (`axis` says which)
+  Trigger,    // the left trigger, 0..1
   FocusLost
 };
+
+// The named axes, as RawEvent::axis.
+enum AxisId : int { kHorizontal = 0, kVertical = 1, kHandbrake = 2, kAxisCount = 3 };
+
+int AxisFromName(std::string_view name) {
+  if (name == "Horizontal") return kHorizontal;
+  if (name == "Vertical") return kVertical;
+  if (name == "Handbrake") return kHandbrake;
+  return -1;
+}
 
 // Identifies a physical finger across events: SDL fingers by device and id,
 // the mouse as one finger, injected fingers by the id they were given.
@@ -44,6 +57,7 @@ struct RawEvent {
   KeyCode key = KeyCode::None;
   bool down = false;
   float value = 0;
+  int axis = 0;  // Axis and PadButton events: which one
 };
 
 struct ActiveTouch {
@@ -62,8 +76,12 @@ struct InputState {
   std::array<bool, kKeyCount> pressed{};
   std::array<bool, kKeyCount> released{};
   float injectedHorizontal = 0;
+  float injectedVertical = 0;
+  float injectedHandbrake = 0;
   float stickX = 0;
+  float trigger = 0;
   bool dpadLeft = false, dpadRight = false;
+  bool dpadUp = false, dpadDown = false, padHandbrake = false;
   std::vector<SDL_GameController*> controllers;
 };
 
@@ -267,9 +285,25 @@ Touch Input::GetTouch(int index) {
 }
 
 float Input::GetAxisRaw(std::string_view axis) {
-  if (axis != "Horizontal") return 0;
   const InputState& s = State();
   auto held = [&s](KeyCode k) { return s.held[static_cast<size_t>(k)]; };
+  auto strongest = [](std::initializer_list<float> values) {
+    float best = 0;
+    for (float v : values)
+      if (std::fabs(v) > std::fabs(best)) best = v;
+    return best;
+  };
+  if (axis == "Vertical") {
+    const float keys = static_cast<float>((held(KeyCode::Up) || held(KeyCode::W)) -
+                                          (held(KeyCode::Down) || held(KeyCode::S)));
+    const float pad = static_cast<float>(s.dpadUp - s.dpadDown);
+    return strongest({keys, pad, -s.trigger, s.injectedVertical});
+  }
+  if (axis == "Handbrake") {
+    const float pressed = held(KeyCode::Space) || s.padHandbrake ? 1.0f : 0.0f;
+    return std::max(pressed, s.injectedHandbrake);
+  }
+  if (axis != "Horizontal") return 0;
   float keys = static_cast<float>((held(KeyCode::Right) || held(KeyCode::D)) -
                                   (held(KeyCode::Left) || held(KeyCode::A)));
   float pad = static_cast<float>(s.dpadRight - s.dpadLeft);
@@ -349,9 +383,21 @@ void Input::HandleEvent(const SDL_Event& event) {
       Push(RawEvent{RawKind::StickX});
       Push(RawEvent{RawKind::DpadLeft});
       Push(RawEvent{RawKind::DpadRight});
+      Push(RawEvent{RawKind::Trigger});
+      for (int b = 0; b < 3; ++b) {
+        RawEvent up{RawKind::PadButton};
+        up.axis = b;
+        Push(up);
+      }
       break;
     }
     case SDL_CONTROLLERAXISMOTION: {
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+        RawEvent e{RawKind::Trigger};
+        e.value = std::clamp(static_cast<float>(event.caxis.value) / 32767.0f, 0.0f, 1.0f);
+        Push(e);
+        break;
+      }
       if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) break;
       RawEvent e{RawKind::StickX};
       e.value = std::clamp(static_cast<float>(event.caxis.value) / 32767.0f, -1.0f, 1.0f);
@@ -361,6 +407,18 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       uint8_t button = event.cbutton.button;
+      // Up and down on the pad are the "Vertical" axis, the south button the handbrake.
+      const int other = button == SDL_CONTROLLER_BUTTON_DPAD_UP     ? 0
+                        : button == SDL_CONTROLLER_BUTTON_DPAD_DOWN ? 1
+                        : button == SDL_CONTROLLER_BUTTON_A         ? 2
+                                                                    : -1;
+      if (other >= 0) {
+        RawEvent e{RawKind::PadButton};
+        e.axis = other;
+        e.down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        Push(e);
+        break;
+      }
       if (button != SDL_CONTROLLER_BUTTON_DPAD_LEFT && button != SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
         break;
       }
@@ -411,9 +469,12 @@ void Input::InjectTouchUp(int fingerId, Vec2 position) {
 }
 
 void Input::InjectAxis(std::string_view axis, float value) {
-  if (axis != "Horizontal") return;
+  const int id = AxisFromName(axis);
+  if (id < 0) return;
   RawEvent e{RawKind::Axis};
-  e.value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+  e.axis = id;
+  const float low = id == kHandbrake ? 0.0f : -1.0f;
+  e.value = std::isfinite(value) ? std::clamp(value, low, 1.0f) : 0.0f;
   Push(e);
 }
 
@@ -461,7 +522,15 @@ void Input::AdvanceFrame() {
         SetKey(e.key, e.down);
         break;
       case RawKind::Axis:
-        s.injectedHorizontal = e.value;
+        (e.axis == kVertical    ? s.injectedVertical
+         : e.axis == kHandbrake ? s.injectedHandbrake
+                                : s.injectedHorizontal) = e.value;
+        break;
+      case RawKind::Trigger:
+        s.trigger = e.value;
+        break;
+      case RawKind::PadButton:
+        (e.axis == 0 ? s.dpadUp : e.axis == 1 ? s.dpadDown : s.padHandbrake) = e.down;
         break;
       case RawKind::StickX:
         s.stickX = e.value;
@@ -475,7 +544,9 @@ void Input::AdvanceFrame() {
       case RawKind::FocusLost: {
         for (size_t k = 0; k < kKeyCount; ++k) SetKey(static_cast<KeyCode>(k), false);
         s.stickX = 0;
+        s.trigger = 0;
         s.dpadLeft = s.dpadRight = false;
+        s.dpadUp = s.dpadDown = s.padHandbrake = false;
         for (size_t i = 0; i < s.touches.size(); ++i) {
           RawEvent cancel{RawKind::Cancel};
           cancel.finger = s.touches[i].key;
@@ -496,8 +567,12 @@ void Input::Reset() {
   s.pressed.fill(false);
   s.released.fill(false);
   s.injectedHorizontal = 0;
+  s.injectedVertical = 0;
+  s.injectedHandbrake = 0;
   s.stickX = 0;
+  s.trigger = 0;
   s.dpadLeft = s.dpadRight = false;
+  s.dpadUp = s.dpadDown = s.padHandbrake = false;
 }
 
 const char* Input::KeyName(KeyCode key) {

@@ -1,4 +1,5 @@
-// Input: touches, keys, the named raw axis "Horizontal", and the injection path.
+// Input: touches, keys, the named raw axes ("Horizontal", "Vertical",
+// "Handbrake"), and the injection path.
 //
 // Everything that produces input (SDL events from the window runner, the
 // headless runner, replays, tests) feeds one queue. The queue is applied only
@@ -114,6 +115,10 @@ class Input {
   static Touch GetTouch(int index);
   // "Horizontal": keys give -1, 0 or +1; a gamepad stick its value outside the
   // dead zone; an injected value as given. The strongest source wins.
+  // "Vertical" the same way: up arrow or W +1, down arrow or S -1, the pad's
+  // up and down, the left trigger as 0 to -1 (a brake pedal).
+  // "Handbrake": 1 while space or the pad's south button is held, else an
+  // injected value (0..1).
   // Unknown axis names read 0.
   static float GetAxisRaw(std::string_view axis);
   static bool GetKey(KeyCode key);      // held
@@ -131,7 +136,8 @@ class Input {
   static void InjectTouchDown(int fingerId, Vec2 position);
   static void InjectTouchMove(int fingerId, Vec2 position);
   static void InjectTouchUp(int fingerId, Vec2 position);
-  // Holds the axis at `value` (clamped to -1..1) until injected again; 0 releases it.
+  // Holds the axis at `value` (clamped to -1..1, "Handbrake" to 0..1) until
+  // injected again; 0 releases it. Other names are ignored.
   static void InjectAxis(std::string_view axis, float value);
   static void InjectKey(KeyCode key, bool down);
 

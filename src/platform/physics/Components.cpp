@@ -262,6 +262,7 @@ void RegisterPhysicsComponents() {
   ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
   ComponentRegistry::Register<CharacterJoint>("CharacterJoint");
   ComponentRegistry::Register<HingeJoint>("HingeJoint");
+  ComponentRegistry::Register<WheelCollider>("WheelCollider");
 }
 
 }  // namespace swathe

@@ -51,8 +51,8 @@ class Physics {
 // The mask of one named layer of these settings; empty when no layer bears the name.
 LayerMask LayerMaskFor(const SceneSettings& settings, std::string_view layerName);
 
-// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, CharacterJoint
-// and HingeJoint for scene and template files.
+// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, WheelCollider,
+// CharacterJoint and HingeJoint for scene and template files.
 void RegisterPhysicsComponents();
 
 }  // namespace swathe

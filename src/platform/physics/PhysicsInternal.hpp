@@ -17,6 +17,7 @@
 #include "platform/physics/Joint.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/Rigidbody.hpp"
+#include "platform/physics/WheelCollider.hpp"
 
 namespace swathe::physics_detail {
 
@@ -150,5 +151,17 @@ inline ColliderState* ResolveCollider(const btCollisionObject* o, int index) {
       return nullptr;
   }
 }
+
+// The wheels' part of the step (WheelCollider.cpp), in three passes over all
+// wheels: Cast (ground and suspension), Grip (works out the tyre forces from
+// the body as it is after the suspension), Push (applies them).
+struct WheelStepper {
+  static bool Cast(WheelCollider& w, BodyState& b, btCollisionWorld& world, float dt);
+  // `onGround`: the body's wheels on the ground this step.
+  static void Grip(WheelCollider& w, BodyState& b, float dt, int onGround);
+  static void Push(WheelCollider& w, BodyState& b);
+  // A wheel without ground or without a dynamic body: in the air, spinning down.
+  static void Lift(WheelCollider& w, float dt);
+};
 
 }  // namespace swathe::physics_detail

@@ -184,6 +184,7 @@ struct PhysicsWorld::Impl {
     }
     joints.clear();
     // Untie every component first so none reaches back into a dead world.
+    for (WheelCollider* w : wheels) w->link_.state = nullptr;
     for (BodyState* b : bodies) {
       b->rb->link_.state = nullptr;
       if (b->inBulletWorld) world->removeRigidBody(b->body.get());
@@ -339,6 +340,8 @@ struct PhysicsWorld::Impl {
   void RemoveCollider(Collider& c) {
     ColliderState* s = c.link_.state;
     if (!s) return;
+    for (WheelCollider* w : wheels)
+      if (w->hit_.collider == &c) w->hit_.collider = nullptr;
     Unplace(s);
     c.link_.state = nullptr;
     --colliderCount;
@@ -656,6 +659,50 @@ struct PhysicsWorld::Impl {
     ApplyGravity(b);
   }
 
+  // ---- wheels ----
+
+  std::vector<WheelCollider*> wheels;  // registration order
+
+  void AddWheel(WheelCollider& w) {
+    if (w.link_.state) return;
+    w.link_.state = owner;
+    wheels.push_back(&w);
+  }
+
+  void RemoveWheel(WheelCollider& w) {
+    if (!w.link_.state) return;
+    w.link_.state = nullptr;
+    wheels.erase(std::find(wheels.begin(), wheels.end(), &w));
+  }
+
+  // Every wheel casts against the poses the step starts from and pushes its
+  // body before Bullet integrates.
+  void StepWheels(float dt) {
+    if (wheels.empty()) return;
+    wheelBodies.clear();
+    for (WheelCollider* w : wheels) {
+      BodyState* b = FindBody(w->gameObject());
+      if (b && (b->kinematic || b->empty || !b->inBulletWorld)) b = nullptr;
+      wheelBodies.push_back(b);
+    }
+    for (size_t i = 0; i < wheels.size(); ++i) {
+      if (!wheelBodies[i]) {
+        WheelStepper::Lift(*wheels[i], dt);
+      } else if (!WheelStepper::Cast(*wheels[i], *wheelBodies[i], *world, dt)) {
+        wheelBodies[i] = nullptr;
+      }
+    }
+    for (size_t i = 0; i < wheels.size(); ++i) {
+      BodyState* b = wheelBodies[i];
+      if (!b) continue;
+      const auto onGround = std::count(wheelBodies.begin(), wheelBodies.end(), b);
+      WheelStepper::Grip(*wheels[i], *b, dt, static_cast<int>(onGround));
+    }
+    for (size_t i = 0; i < wheels.size(); ++i)
+      if (wheelBodies[i]) WheelStepper::Push(*wheels[i], *wheelBodies[i]);
+  }
+  std::vector<BodyState*> wheelBodies;
+
   // ---- the step ----
 
   bool IsStatic(const ColliderState* s) const {
@@ -841,6 +888,7 @@ struct PhysicsWorld::Impl {
     PollStatics();
     for (BodyState* b : bodies) PreStep(b, dt);
     Flush();
+    StepWheels(dt);
     world->stepSimulation(dt, 0, dt);
     std::vector<BodyState*> order = bodies;
     std::stable_sort(order.begin(), order.end(), [](BodyState* x, BodyState* y) {
@@ -928,6 +976,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   for (GameObject* root : scene.Roots()) {
     for (Collider* c : root->GetComponentsInChildren<Collider>())
       if (c->isActiveAndEnabled()) impl_->AddCollider(*c);
+    for (WheelCollider* w : root->GetComponentsInChildren<WheelCollider>())
+      if (w->isActiveAndEnabled()) impl_->AddWheel(*w);
   }
 }
 
@@ -947,6 +997,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount; }
 size_t PhysicsWorld::staticColliderCount() const { return impl_->statics.size(); }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::wheelCount() const { return impl_->wheels.size(); }
 size_t PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 size_t PhysicsWorld::holdingJointCount() const {
@@ -963,6 +1014,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) { impl_->RemoveBody(rb); }
 void PhysicsWorld::BodyChanged(Rigidbody& rb, bool rebuild) { impl_->BodyChanged(rb, rebuild); }
 void PhysicsWorld::AddJoint(Joint& j) { impl_->AddJoint(j); }
 void PhysicsWorld::RemoveJoint(Joint& j) { impl_->RemoveJoint(j); }
+void PhysicsWorld::AddWheel(WheelCollider& w) { impl_->AddWheel(w); }
+void PhysicsWorld::RemoveWheel(WheelCollider& w) { impl_->RemoveWheel(w); }
 
 // ---- Physics and helpers ----
 

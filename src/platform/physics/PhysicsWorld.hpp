@@ -7,7 +7,8 @@
 //   1. transforms that game code moved since the last step are copied into
 //      Bullet (static and kinematic colliders move, dynamic bodies teleport);
 //      forces, drag and MovePosition drives are applied;
-//   2. one Bullet step of exactly dt;
+//   2. the wheels cast for the ground and push and grip their bodies
+//      (WheelCollider.hpp); one Bullet step of exactly dt;
 //   3. dynamic bodies write their poses back to their transforms;
 //   4. contact hooks: the pairs in contact are compared with those of the step
 //      before, and enter/stay/exit hooks go to both sides, ordered by the
@@ -42,6 +43,7 @@ namespace swathe {
 class Collider;
 class Joint;
 class Rigidbody;
+class WheelCollider;
 
 class PhysicsWorld : public SceneSystem {
  public:
@@ -66,6 +68,7 @@ class PhysicsWorld : public SceneSystem {
   size_t colliderCount() const;
   size_t staticColliderCount() const;
   size_t bodyCount() const;
+  size_t wheelCount() const;
   // Pairs in contact after the last step (trigger and solid).
   size_t contactPairCount() const;
   uint64_t stepCount() const;
@@ -78,6 +81,7 @@ class PhysicsWorld : public SceneSystem {
   friend class Collider;
   friend class Joint;
   friend class Rigidbody;
+  friend class WheelCollider;
   friend struct RaycastHit;
 
   // Called by the components.
@@ -89,6 +93,8 @@ class PhysicsWorld : public SceneSystem {
   void BodyChanged(Rigidbody& rb, bool rebuild = false);
   void AddJoint(Joint& j);
   void RemoveJoint(Joint& j);
+  void AddWheel(WheelCollider& w);
+  void RemoveWheel(WheelCollider& w);
 
   Scene* scene_;
   std::unique_ptr<Impl> impl_;

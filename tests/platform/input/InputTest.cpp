@@ -1,4 +1,4 @@
-// Touch phases, the mouse finger, keys and the "Horizontal" axis, fed through
+// Touch phases, the mouse finger, keys and the named axes, fed through
 // SDL events and through injection; the state only changes at frame boundaries.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -260,7 +260,10 @@ TEST_F(InputTest, HorizontalAxisFromKeys) {
     Input::AdvanceFrame();
     EXPECT_EQ(Input::GetAxisRaw("Horizontal"), c.expected)
         << "case with " << c.held.size() << " keys";
-    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0);
+    // Up and W are the other axis; they never steer.
+    const bool up = c.held.size() == 2 && c.held[0] == SDL_SCANCODE_W;
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), up ? 1 : 0);
+    EXPECT_EQ(Input::GetAxisRaw("Jump"), 0) << "unknown axes read 0";
     for (SDL_Scancode sc : c.held) Key(sc, false);
     Input::AdvanceFrame();
     EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0);
@@ -303,6 +306,75 @@ TEST_F(InputTest, StickDeadZoneDpadAndInjectedAxis) {
   Input::InjectAxis("Horizontal", 0.0f);
   Input::AdvanceFrame();
   EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0.0f);
+}
+
+// The car's pedals: "Vertical" (down is the foot brake) and "Handbrake".
+TEST_F(InputTest, VerticalAndHandbrakeFromKeysPadTriggerAndInjection) {
+  struct KeyCase {
+    std::vector<SDL_Scancode> held;
+    float vertical, handbrake;
+  };
+  const std::vector<KeyCase> keys = {
+      {{SDL_SCANCODE_DOWN}, -1, 0},
+      {{SDL_SCANCODE_S}, -1, 0},
+      {{SDL_SCANCODE_UP}, 1, 0},
+      {{SDL_SCANCODE_W, SDL_SCANCODE_S}, 0, 0},
+      {{SDL_SCANCODE_SPACE}, 0, 1},
+      {{SDL_SCANCODE_S, SDL_SCANCODE_SPACE}, -1, 1},
+  };
+  for (const KeyCase& c : keys) {
+    Input::Reset();
+    for (SDL_Scancode sc : c.held) Key(sc, true);
+    Input::AdvanceFrame();
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), c.vertical) << c.held.size();
+    EXPECT_EQ(Input::GetAxisRaw("Handbrake"), c.handbrake) << c.held.size();
+    EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0);
+  }
+  Input::Reset();
+
+  auto event = [](uint32_t type, auto fill) {
+    SDL_Event e{};
+    e.type = type;
+    fill(e);
+    Input::HandleEvent(e);
+    Input::AdvanceFrame();
+  };
+  auto trigger = [&](int16_t value) {
+    event(SDL_CONTROLLERAXISMOTION, [value](SDL_Event& e) {
+      e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+      e.caxis.value = value;
+    });
+    return Input::GetAxisRaw("Vertical");
+  };
+  EXPECT_NEAR(trigger(16384), -0.5f, 1e-3) << "the trigger is a brake pedal";
+  EXPECT_NEAR(trigger(32767), -1.0f, 1e-6);
+  EXPECT_EQ(trigger(0), 0.0f);
+  auto button = [&](uint8_t b, bool down) {
+    event(down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP,
+          [b](SDL_Event& e) { e.cbutton.button = b; });
+  };
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), -1.0f);
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(Input::GetAxisRaw("Handbrake"), 1.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+  // Leaving the window lets go of the pad too.
+  trigger(32767);
+  event(SDL_WINDOWEVENT, [](SDL_Event& e) { e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; });
+  EXPECT_EQ(Input::GetAxisRaw("Handbrake"), 0.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+
+  // Replays and the bot inject both; the handbrake never goes below 0.
+  Input::InjectAxis("Vertical", -0.4f);
+  Input::InjectAxis("Handbrake", -3);
+  Input::AdvanceFrame();
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), -0.4f);
+  EXPECT_EQ(Input::GetAxisRaw("Handbrake"), 0.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0.0f) << "each axis holds its own value";
+  Input::InjectAxis("Handbrake", 0.5f);
+  Input::AdvanceFrame();
+  EXPECT_EQ(Input::GetAxisRaw("Handbrake"), 0.5f);
 }
 
 TEST_F(InputTest, KeyDownIsReportedInOneFrameAndRepeatsAreIgnored) {
