@@ -1,6 +1,7 @@
 #include "app/GameModule.hpp"
 
 #include "camera/CameraManager.hpp"
+#include "camera/SpeedCues.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
 #include "core/ObjectPooler.hpp"
@@ -62,6 +63,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
+  ComponentRegistry::Register<SpeedCues>("SpeedCues");
   ComponentRegistry::Register<UIManager>("UIManager");
   ComponentRegistry::Register<BloodUI>("BloodUI");
   ComponentRegistry::Register<BlackFade>("BlackFade");
