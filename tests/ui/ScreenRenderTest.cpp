@@ -205,6 +205,35 @@ TEST_P(ScreenRender, HudDuringARace) {
   EXPECT_FALSE(menu().gameObject()->activeSelf()) << "the menu is gone";
 }
 
+// Every text of the HUD reads on a phone held upright (at least 15 pixels
+// high there) and fits its box, the widest level label included.
+TEST_P(ScreenRender, HudTextsReadAndFit) {
+  UntilLoaded();
+  Frames(60);
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(40);
+  scene->Find("UI/GamePanel/Top/LevelProgress/CurLevel/Text")->GetComponent<Label>()->SetText(
+      "Level 50");
+  gm().SetCutGrassCount(600);
+  Frames(2);
+  const float scale = scene->Find("UI")->GetComponent<Canvas>()->ScaleFactor(
+      Vec2(Screen::width(), Screen::height()));
+  const float phoneScale = 640.0f / 1920;  // the canvas matches the height
+  int labels = 0;
+  for (Label* label : hud().gameObject()->GetComponentsInChildren<Label>(false)) {
+    if (label->text.empty()) continue;
+    ++labels;
+    const std::string name = label->gameObject()->name() + " \"" + label->text + "\"";
+    EXPECT_GE(label->fontSize * phoneScale, 15.0f) << name;
+    const auto r = Ui::ScreenRectOf(*label->gameObject());
+    ASSERT_TRUE(r) << name;
+    if (!label->wrap) {
+      EXPECT_LE(label->PreferredWidth() * scale, r->max.x - r->min.x + 1) << name;
+    }
+  }
+  EXPECT_GE(labels, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenRender, ::testing::ValuesIn(kShapes),
                          [](const auto& shape) { return std::string(shape.param.name); });
 
