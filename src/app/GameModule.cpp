@@ -31,6 +31,7 @@
 #include "ui/KnivesPanel.hpp"
 #include "ui/MenuPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"
+#include "ui/PausePanel.hpp"
 #include "ui/RewardedAdPanel.hpp"
 #include "ui/SettingPanel.hpp"
 #include "ui/UIKnivesItem.hpp"
@@ -100,6 +101,12 @@ void RegisterGameComponents() {
   RegisterHandler<NewKnifeUnlock>("ButtonClose", &NewKnifeUnlock::ButtonClose);
   RegisterHandler<RewardedAdPanel>("ButtonAdSkip", &RewardedAdPanel::ButtonAdSkip);
   RegisterHandler<RewardedAdPanel>("ButtonAdClose", &RewardedAdPanel::ButtonAdClose);
+  ComponentRegistry::Register<PausePanel>("PausePanel");
+  RegisterHandler<PausePanel>("ButtonPause", &PausePanel::ButtonPause);
+  RegisterHandler<PausePanel>("ButtonResume", &PausePanel::ButtonResume);
+  RegisterHandler<PausePanel>("ButtonPauseRestart", &PausePanel::ButtonPauseRestart);
+  RegisterHandler<PausePanel>("ButtonPauseMenu", &PausePanel::ButtonPauseMenu);
+  RegisterHandler<PausePanel>("ButtonPauseSettings", &PausePanel::ButtonPauseSettings);
 }
 
 }  // namespace swathe

@@ -1,6 +1,6 @@
 // The game's sprites in the UI atlas, beside the toolkit's own shapes:
 //   "check_segment"            a check-point mark on the level strip
-//   "check", "icon_<name>"     icons (close, star, play, arrow, lock, gear, sound,
+//   "check", "icon_<name>"     icons (close, star, play, pause, arrow, lock, gear, sound,
 //                              sound_off, vibrate, vibrate_off, ad, hand, cutter)
 //   "cutter_001".."cutter_012" one saw blade per cutter, each its own look
 //   "avatar_1".."avatar_6"     nameplate faces
