@@ -24,6 +24,7 @@
 #include "services/SDKManager.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
+#include "ui/ComfortPanel.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/SaveNotice.hpp"
@@ -101,6 +102,14 @@ void RegisterGameComponents() {
   RegisterHandler<NewKnifeUnlock>("ButtonClose", &NewKnifeUnlock::ButtonClose);
   RegisterHandler<RewardedAdPanel>("ButtonAdSkip", &RewardedAdPanel::ButtonAdSkip);
   RegisterHandler<RewardedAdPanel>("ButtonAdClose", &RewardedAdPanel::ButtonAdClose);
+  ComponentRegistry::Register<ComfortPanel>("ComfortPanel");
+  ComponentRegistry::Register<HudScale>("HudScale");
+  RegisterHandler<ComfortPanel>("ButtonComfort", &ComfortPanel::ButtonComfort);
+  RegisterHandler<ComfortPanel>("ButtonComfortClose", &ComfortPanel::ButtonComfortClose);
+  RegisterHandler<ComfortPanel>("ButtonSteerSlide", &ComfortPanel::ButtonSteerSlide);
+  RegisterHandler<ComfortPanel>("ButtonSteerSmoothing", &ComfortPanel::ButtonSteerSmoothing);
+  RegisterHandler<ComfortPanel>("ButtonReduceMotion", &ComfortPanel::ButtonReduceMotion);
+  RegisterHandler<ComfortPanel>("ButtonHudScale", &ComfortPanel::ButtonHudScale);
   ComponentRegistry::Register<PausePanel>("PausePanel");
   RegisterHandler<PausePanel>("ButtonPause", &PausePanel::ButtonPause);
   RegisterHandler<PausePanel>("ButtonResume", &PausePanel::ButtonResume);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ComfortSettings.hpp"
 #include "core/GameManager.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scene/Scene.hpp"
@@ -12,8 +13,6 @@
 #include "vehicles/TouchEvent.hpp"
 
 namespace swathe {
-
-bool SpeedCues::reduceMotion = false;
 
 void SpeedCues::Fields(FieldVisitor& v) {
   v("mCamera", mCamera);
@@ -105,7 +104,7 @@ void SpeedCues::LateUpdate() {
   strength_ += (target - strength_) * std::clamp(dt * 3, 0.0f, 1.0f);
 
   const bool pad = racing && player->isAddSpeed;
-  if (pad && !lastPad_) kick_ = padKick * (reduceMotion ? 0.5f : 1.0f);
+  if (pad && !lastPad_) kick_ = padKick * (ComfortSettings::reduceMotion ? 0.5f : 1.0f);
   lastPad_ = pad;
   kick_ *= std::exp(-padKickDecay * dt);
   if (kick_ < 0.01f) kick_ = 0;
@@ -119,7 +118,7 @@ void SpeedCues::LateUpdate() {
 
   if (Camera* cam = mCamera.Get()) {
     cam->fieldOfViewNudge = kick_ + 2.5f * strength_;
-    if (reduceMotion) {
+    if (ComfortSettings::reduceMotion) {
       cam->viewNudge = Vec3(0);
       cam->rollNudge = 0;
     } else {
@@ -130,7 +129,7 @@ void SpeedCues::LateUpdate() {
     }
   }
 
-  const bool show = !reduceMotion && strength_ > 0.05f;
+  const bool show = !ComfortSettings::reduceMotion && strength_ > 0.05f;
   for (Streak& s : streaks_) {
     GameObject* g = s.object.Get();
     if (!g) continue;

@@ -5,7 +5,8 @@
 // camera (Camera::viewNudge and friends) and widgets on a canvas of its own:
 // the camera rig's pose, the race and its report stay exactly as they are.
 // Its draws come from a stream of its own, never the game's random source.
-// `reduceMotion` leaves only the pad's field-of-view kick, at half strength.
+// Reduce motion (a comfort setting) leaves only the pad's field-of-view kick,
+// at half strength.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,6 @@ class UiRect;
 
 class SpeedCues : public Component {
  public:
-  static bool reduceMotion;  // a comfort setting; the settings panel sets it
-
   Ref<Camera> mCamera;
   int streakCount = 14;
   float cueSpeed = 12;        // units per second from which the streaks show

@@ -1,5 +1,6 @@
 #include "vehicles/PlayerController.hpp"
 
+#include "core/ComfortSettings.hpp"
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
@@ -65,6 +66,13 @@ void PlayerController::Update() {
   float h = 0;
   if (TouchEvent* t = touch_.Get()) h = t->MoveDirection;
   if (h == 0) h = Input::GetAxisRaw("Horizontal");
+  // Comfort smoothing eases the steer in; off (the default) it is as asked.
+  if (const float ease = ComfortSettings::SmoothingSeconds(); ease > 0) {
+    smoothedSteer_ += (h - smoothedSteer_) * std::clamp(Time::deltaTime() / ease, 0.0f, 1.0f);
+    h = smoothedSteer_;
+  } else {
+    smoothedSteer_ = h;
+  }
   if (isClick) {
     // The tuned running speed against the template's own sets the pace: at
     // the launch values (6 and 6) exactly the fixed rate.

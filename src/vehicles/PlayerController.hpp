@@ -73,6 +73,7 @@ class PlayerController : public Component {
   void PlayDriver(const char* state);
   void Contact(GameObject& other);
   Ref<TouchEvent> touch_;
+  float smoothedSteer_ = 0;
 };
 
 }  // namespace swathe

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/Math.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace swathe {
@@ -22,6 +23,9 @@ class TouchEvent : public Component {
 
   void Fields(FieldVisitor& v) override { v("offsetTime", offsetTime); }
   void Update() override;
+
+ private:
+  void SlideToSteer(const Touch& touch, float full);
 };
 
 }  // namespace swathe

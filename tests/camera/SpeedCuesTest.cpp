@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "camera/SpeedCues.hpp"
+
+#include "core/ComfortSettings.hpp"
 #include "platform/render/Camera.hpp"
 #include "track/RaceFixture.hpp"
 
@@ -16,13 +18,15 @@ constexpr const char* kCues =
 class SpeedCuesTest : public RaceFixture {
  protected:
   void TearDown() override {
-    SpeedCues::reduceMotion = false;
+    ComfortSettings::reduceMotion = false;
     RaceFixture::TearDown();
   }
   SpeedCues& cues() { return *scene->Find("Cues")->GetComponent<SpeedCues>(); }
   Camera& camera() { return *scene->Find("Main Camera")->GetComponent<Camera>(); }
-  void Race(int frames) {
+  // The store's comfort choices load with the game; `reduceMotion` is set after.
+  void Race(int frames, bool reduceMotion = false) {
     UntilLoaded();
+    ComfortSettings::reduceMotion = reduceMotion;
     gm().StartNewGame();
     Frames(frames);
   }
@@ -66,10 +70,9 @@ TEST_F(SpeedCuesTest, ARaceAtSpeedShowsStreaksAndSwaysOnlyTheView) {
 TEST_F(SpeedCuesTest, APadKicksTheFieldOfViewThenItEasesBack) {
   for (bool reduce : {false, true}) {
     SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
-    SpeedCues::reduceMotion = reduce;
     scene.reset();
     Load(kCues);
-    Race(60);
+    Race(60, reduce);
     const float before = cues().fieldOfViewKick();
     player().isAddSpeed = true;
     Frames(1);
