@@ -1,6 +1,7 @@
 #include "app/GameModule.hpp"
 
 #include "camera/CameraManager.hpp"
+#include "camera/SpeedCues.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
 #include "core/ObjectPooler.hpp"
@@ -32,6 +33,7 @@
 #include "services/SDKManager.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
+#include "ui/ComfortPanel.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/SaveNotice.hpp"
@@ -39,6 +41,7 @@
 #include "ui/KnivesPanel.hpp"
 #include "ui/MenuPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"
+#include "ui/PausePanel.hpp"
 #include "ui/RewardedAdPanel.hpp"
 #include "ui/SettingPanel.hpp"
 #include "ui/UIKnivesItem.hpp"
@@ -80,6 +83,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerAIManager>("PlayerAIManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<CamShake>("CamShake");
+  ComponentRegistry::Register<SpeedCues>("SpeedCues");
   ComponentRegistry::Register<UIManager>("UIManager");
   ComponentRegistry::Register<BloodUI>("BloodUI");
   ComponentRegistry::Register<BlackFade>("BlackFade");
@@ -117,6 +121,20 @@ void RegisterGameComponents() {
   RegisterHandler<NewKnifeUnlock>("ButtonClose", &NewKnifeUnlock::ButtonClose);
   RegisterHandler<RewardedAdPanel>("ButtonAdSkip", &RewardedAdPanel::ButtonAdSkip);
   RegisterHandler<RewardedAdPanel>("ButtonAdClose", &RewardedAdPanel::ButtonAdClose);
+  ComponentRegistry::Register<ComfortPanel>("ComfortPanel");
+  ComponentRegistry::Register<HudScale>("HudScale");
+  RegisterHandler<ComfortPanel>("ButtonComfort", &ComfortPanel::ButtonComfort);
+  RegisterHandler<ComfortPanel>("ButtonComfortClose", &ComfortPanel::ButtonComfortClose);
+  RegisterHandler<ComfortPanel>("ButtonSteerSlide", &ComfortPanel::ButtonSteerSlide);
+  RegisterHandler<ComfortPanel>("ButtonSteerSmoothing", &ComfortPanel::ButtonSteerSmoothing);
+  RegisterHandler<ComfortPanel>("ButtonReduceMotion", &ComfortPanel::ButtonReduceMotion);
+  RegisterHandler<ComfortPanel>("ButtonHudScale", &ComfortPanel::ButtonHudScale);
+  ComponentRegistry::Register<PausePanel>("PausePanel");
+  RegisterHandler<PausePanel>("ButtonPause", &PausePanel::ButtonPause);
+  RegisterHandler<PausePanel>("ButtonResume", &PausePanel::ButtonResume);
+  RegisterHandler<PausePanel>("ButtonPauseRestart", &PausePanel::ButtonPauseRestart);
+  RegisterHandler<PausePanel>("ButtonPauseMenu", &PausePanel::ButtonPauseMenu);
+  RegisterHandler<PausePanel>("ButtonPauseSettings", &PausePanel::ButtonPauseSettings);
 }
 
 }  // namespace swathe

@@ -168,6 +168,15 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
   }
 }
 
+void RaceSession::RecordTap(int64_t frame, const std::string& handler) {
+  if (!record_.is_open() || bot_ || replaying_) return;
+  ReplayEvent e;
+  e.frame = frame;
+  e.kind = ReplayEvent::Tap;
+  e.name = handler;
+  Record(e);
+}
+
 void RaceSession::RecordLiveInput(int64_t frame) {
   // A player's own input (window events) as the game saw it this frame; a
   // replay injects it before the same frame, which gives the same state.

@@ -36,6 +36,9 @@ class RaceSession {
   // asks before it starts the next one.
   bool EndsBefore(int64_t frame) const;
   int racesEnded() const { return racesEnded_; }
+  // A button the runner pressed for a key (P or Escape for the pause menu),
+  // kept in the recording as a tap before `frame`.
+  void RecordTap(int64_t frame, const std::string& handler);
   // Writes what is pending (a report of a race that ended in the last frames)
   // and closes the record with the number of frames the run had.
   void Close(Game& game, int64_t frames);

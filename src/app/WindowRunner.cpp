@@ -1,9 +1,10 @@
 // The windowed runner: a resizable, high-DPI 1280x720 window running the
 // launch scene at the target frame rate (vsync off, a sleeping frame
-// limiter). F11 or Alt+Enter toggles fullscreen. Losing focus, or P/Escape,
-// pauses at the runner: no frames run, so game time and game state stand
-// still, while the last frame is drawn again under a "Paused" overlay; focus
-// or the key resumes. Depends on SDL2, the render module and input.
+// limiter). F11 or Alt+Enter toggles fullscreen. During a race, losing focus
+// or P/Escape opens the game's pause menu, which holds the game until the
+// player resumes. Screens without that menu pause at the runner instead: no
+// frames run, and the last frame is drawn again under a "Paused" overlay until
+// focus or the key comes back. Depends on SDL2, the render module and input.
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "app/App.hpp"
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
+#include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/base/Screen.hpp"
@@ -24,6 +26,8 @@
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Time.hpp"
+#include "platform/services/Haptics.hpp"
+#include "ui/PausePanel.hpp"
 
 namespace swathe {
 namespace {
@@ -53,12 +57,12 @@ uint64_t FreshSeed() {
   return ((high << 32) ^ device() ^ clock) % 1000000000ull;
 }
 
-// The scene's pause panel (drawn by the UI toolkit in the game's font), or
-// null when the screens have none; the runner then falls back to its plain
-// overlay.
-GameObject* PausePanel(Scene& scene) {
-  GameObject* ui = scene.Find("UI");
-  return ui ? ui->FindChild("PausePanel") : nullptr;
+// The game's pause menu, or null when the screens have none; the runner then
+// pauses by itself under its plain overlay.
+PausePanel* PauseMenu() { return PausePanel::Instance; }
+
+bool Racing() {
+  return GameManager::Instance && GameManager::Instance->mGameState == E_GameState::RunGame;
 }
 
 void PublishSize(RenderContext& ctx) {
@@ -120,6 +124,14 @@ int RunWindowed(const Options& options) {
   if (!options.seedGiven && opts.replay.empty())
     Log::Info("seed " + std::to_string(opts.seed) + " (a fresh track; --seed " +
               std::to_string(opts.seed) + " plays it again)");
+  // Haptic pulses rumble a gamepad where one is connected: a light tick for
+  // a cut, a heavy knock for a crash (the vibration switch still rules).
+  Haptics::SetBackend([](HapticKind kind) {
+    if (kind == HapticKind::Selection)
+      Input::Rumble(0.15f, 0.35f, 40);
+    else
+      Input::Rumble(0.9f, 0.6f, 220);
+  });
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);
@@ -130,16 +142,36 @@ int RunWindowed(const Options& options) {
   bool paused = false;
   int64_t framesLeft = options.FrameLimit(-1);
   bool resumed = false;
+  int64_t frame = 0;
+  bool focused = true;
+  // Without the game's pause menu the runner stops running frames itself.
   auto setPaused = [&](bool on) {
     if (on == paused) return;
     paused = on;
     resumed = !on;
-    if (GameObject* panel = PausePanel(scene)) panel->SetActive(on);
     scene.NotifyApplicationPause(on);
+  };
+  // The pause menu takes over during a race: it holds the game while frames
+  // go on (its buttons and the 3-2-1 count need them). A key press is kept in
+  // a recording as a tap of the button it stands for, so a replay pauses on
+  // the same frame.
+  auto pauseKey = [&](bool toggle) {
+    PausePanel* menu = PauseMenu();
+    if (!menu) {
+      setPaused(toggle ? !paused : true);
+      return;
+    }
+    if (!menu->isOpen()) {
+      if (!Racing()) return;
+      session->RecordTap(frame, "ButtonPause");
+      menu->ButtonPause();
+    } else if (toggle && !menu->counting()) {
+      session->RecordTap(frame, "ButtonResume");
+      menu->Toggle();
+    }
   };
   Clock::time_point last = Clock::now();
   Clock::time_point next = last;
-  int64_t frame = 0;
   // Recorded, replayed and bot runs step exactly 1/60 s a frame, so a replay
   // meets the same physics steps as the run it came from.
   const bool fixedStep = !opts.record.empty() || !opts.replay.empty() || opts.autoplay;
@@ -160,10 +192,21 @@ int RunWindowed(const Options& options) {
           switch (ev.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED:
-              setPaused(true);
+              focused = false;
+              if (PauseMenu()) {
+                scene.NotifyApplicationPause(true);
+                pauseKey(false);
+              } else {
+                setPaused(true);
+              }
               break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-              setPaused(false);
+              // The pause menu stays up until the player resumes.
+              focused = true;
+              if (PauseMenu())
+                scene.NotifyApplicationPause(false);
+              else
+                setPaused(false);
               break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED:
@@ -180,7 +223,7 @@ int RunWindowed(const Options& options) {
             ctx->ToggleFullscreen();
             PublishSize(*ctx);
           } else if (ev.key.keysym.sym == SDLK_p || ev.key.keysym.sym == SDLK_ESCAPE) {
-            setPaused(!paused);
+            pauseKey(true);
           }
           break;
         default:
@@ -192,11 +235,13 @@ int RunWindowed(const Options& options) {
 
     if (paused) {
       renderer->Redraw();
-      if (!PausePanel(scene))
-        pauseOverlay.Draw(Screen::width(), Screen::height(), "Paused - P or Esc resumes");
+      pauseOverlay.Draw(Screen::width(), Screen::height(), "Paused - P or Esc resumes");
       ctx->Swap();
       continue;
     }
+    // Held behind the pause menu in a window that has lost focus: nothing
+    // moves, so a few frames a second keep it drawn.
+    if (!focused && scene.held()) SDL_WaitEventTimeout(nullptr, 100);
 
     const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
     const Clock::time_point now = Clock::now();
@@ -228,6 +273,7 @@ int RunWindowed(const Options& options) {
     if (next > after) std::this_thread::sleep_until(next);
   }
 
+  Haptics::SetBackend(nullptr);
   session->Close(*game, frame);
   const bool saved = game->SaveProgress(error);
   game.reset();  // the scene and its renderer go before the GL context

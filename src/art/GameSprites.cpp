@@ -35,6 +35,9 @@ void IconSprites(std::vector<SpriteJob>& jobs) {
   });
   icon("icon_star", [](Vec2 p) { return Polygon(p, Star({32, 34}, 5, 29, 12, 0)); });
   icon("icon_play", [](Vec2 p) { return Polygon(p, {{20, 12}, {52, 32}, {20, 52}}) - 2; });
+  icon("icon_pause", [](Vec2 p) {
+    return std::min(RoundBox(p - Vec2(22, 32), Vec2(7, 20), 3), RoundBox(p - Vec2(42, 32), Vec2(7, 20), 3));
+  });
   icon("icon_arrow", [](Vec2 p) {
     return std::min(Polygon(p, {{34, 10}, {56, 32}, {34, 54}}),
                     RoundBox(p - Vec2(24, 32), Vec2(16, 8), 2));
@@ -167,18 +170,67 @@ void AvatarSprites(std::vector<SpriteJob>& jobs) {
   }
 }
 
-// Loading art for the fader: a sky gradient with a road; two language versions.
+// Loading art for the fader, drawn so it stays sharp at any window size: a
+// sky gradient (smooth, so stretching it costs nothing) in two language
+// versions, and the green track running to the horizon in two halves of
+// its own (the cover lays them side by side over a plain ground rectangle).
 void LoadingSprites(std::vector<SpriteJob>& jobs) {
   for (int cn = 0; cn < 2; ++cn) {
-    jobs.push_back({cn ? "loading_cn" : "loading_en", 64, 128, {}, [cn](Vec2 p) {
-                      float t = p.y / 128;
-                      Rgba sky{0.35f + 0.4f * t, 0.65f + 0.2f * t, 0.95f - 0.1f * t, 1};
-                      if (cn) sky = Rgba{0.95f - 0.1f * t, 0.55f + 0.3f * t, 0.35f + 0.2f * t, 1};
-                      if (p.y > 88) sky = Rgba{0.35f, 0.75f - 0.2f * (t - 0.7f), 0.3f, 1};
-                      float road = std::fabs(p.x - 32) - (p.y - 80) * 0.5f;
-                      if (p.y > 80 && road < 0) sky = Rgba{0.45f, 0.42f, 0.4f, 1};
-                      return sky;
+    jobs.push_back({cn ? "loading_cn" : "loading_en", 4, 256, {}, [cn](Vec2 p) {
+                      const float t = std::clamp(p.y / 150.0f, 0.0f, 1.0f);  // 0 top, 1 horizon
+                      if (cn)
+                        return Rgba{0.93f + 0.05f * t, 0.42f + 0.42f * t, 0.30f + 0.42f * t, 1};
+                      return Rgba{0.30f + 0.45f * t, 0.58f + 0.30f * t, 0.94f + 0.03f * t, 1};
                     }});
+  }
+  // The track in cover units: 2600 wide, 860 tall from the bottom of the
+  // screen to the horizon; each half is 1024 x 560 texels.
+  constexpr float kHalfW = 1300, kH = 860, kTexW = 1024, kTexH = 560;
+  for (int right = 0; right < 2; ++right) {
+    jobs.push_back(
+        {right ? "loading_track_r" : "loading_track_l",
+         static_cast<int>(kTexW),
+         static_cast<int>(kTexH),
+         {},
+         [right](Vec2 p) {
+           const float unitsPerTexel = kHalfW / kTexW;
+           const float x = right ? p.x * unitsPerTexel : (p.x - kTexW) * unitsPerTexel;
+           const float t = 1 - (kH - p.y * (kH / kTexH)) / kH;  // 1 at the bottom, 0 far away
+           const float hw = 24 + 1110 * t;                      // half width of the road
+           const float ax = std::fabs(x);
+           const float toTexels = 1 / unitsPerTexel;
+           // The fence: a pale rail just outside the road's edge.
+           const float rail = 4 + 16 * t;
+           if (ax > hw) return Rgba{0.86f, 0.88f, 0.90f, Cover((ax - hw - rail) * toTexels)};
+           const float z = 1 / (t + 0.04f);  // depth along the track
+           const float u = ax / hw;          // 0 on the centre line, 1 at the edge
+           const float fadeFar = std::clamp(t * 5, 0.0f, 1.0f);
+           // Mown stripes across the track.
+           const bool light = static_cast<int>(std::floor(z * 1.6f)) % 2 == 0;
+           Rgba c = light ? Rgba{0.55f, 0.87f, 0.42f, 1} : Rgba{0.47f, 0.79f, 0.36f, 1};
+           // Golden crop rows on both sides of the middle, green showing between
+           // the rows; far away the rows blur into one even colour.
+           const float wave = std::sin(z * 20.0f);
+           const float rowMask = std::clamp((wave + 0.1f) * 3, 0.0f, 1.0f);
+           const float shade = 0.5f + 0.5f * wave;
+           Rgba crop{0.95f - 0.10f * shade, 0.78f - 0.12f * shade, 0.27f - 0.06f * shade, 1};
+           const float cropIn = std::min((u - 0.2f) * hw, (0.7f - u) * hw) * toTexels;
+           crop.a = Cover(-cropIn) * (rowMask * fadeFar + 0.75f * (1 - fadeFar));
+           c = Over(crop, c);
+           // The cut swathe up the middle, ending in a round head ahead.
+           const float pathEnd = 0.32f;
+           const float pathHalf = 0.15f * hw;
+           float path = ax - pathHalf;
+           if (t < pathEnd) path = std::max(path, (pathEnd - t) * kH);
+           Rgba soil{0.80f, 0.63f, 0.40f, Cover(path * toTexels)};
+           const float rut = std::fabs(ax - 0.075f * hw) - (1 + 5 * t);
+           if (t >= pathEnd)
+             soil = Over(Rgba{0.66f, 0.50f, 0.30f, Cover(rut * toTexels) * 0.8f}, soil);
+           c = Over(soil, c);
+           // The road's own edge, smoothed over a texel.
+           c.a = Cover((ax - hw) * toTexels);
+           return Over(c, Rgba{0.86f, 0.88f, 0.90f, 1});
+         }});
   }
 }
 

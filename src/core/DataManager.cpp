@@ -1,10 +1,12 @@
 #include "core/DataManager.hpp"
 
+#include "core/ComfortSettings.hpp"
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <fmt/format.h>
 
+#include "core/ComfortSettings.hpp"
 #include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
@@ -165,6 +167,7 @@ void DataManager::LoadData() {
   TrovelGameManager::BatterySave = store.GetInt("BatterySave", 0) > 0;
   TrovelGameManager::Vibrate = store.GetInt("Vibrate", 1) > 0;
   AudioListener::SetVolume(TrovelGameManager::SoundOff ? 0.0f : 1.0f);
+  ComfortSettings::Load(store);
   SaveData();
 }
 

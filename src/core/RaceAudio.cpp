@@ -5,6 +5,7 @@
 
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
+#include "platform/scene/Scene.hpp"
 #include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "vehicles/EngineController.hpp"
@@ -66,6 +67,14 @@ void RaceAudio::Update() {
   if (!gm) return;
   // Real time: in slow motion the sounds still glide at their own pace.
   const float dt = Time::unscaledDeltaTime();
+  if (scene().held()) {
+    // Behind the pause menu the engine and the swish fall silent, the music
+    // plays on softly; nothing of the race is looked at.
+    if (engine_) Audio::SetLoop(engine_, 0, enginePitch_);
+    if (cut_) Audio::SetLoop(cut_, 0, 1);
+    if (music_) Audio::SetLoop(music_, musicVolume * 0.5f, 1);
+    return;
+  }
   const PlayerController* player = gm->mPlayer.Get();
   const E_GameState state = gm->mGameState;
   const bool racing = state == E_GameState::RunGame;

@@ -44,6 +44,7 @@ class RaceAudio : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  bool RunsWhileHeld() const override { return true; }
   void OnDestroy() override;
 
   // The looping voices (0 when the clip is missing), for tests and tools.

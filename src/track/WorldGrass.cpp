@@ -1,5 +1,6 @@
 #include "track/WorldGrass.hpp"
 
+#include "core/ComfortSettings.hpp"
 #include "core/GameManager.hpp"
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
@@ -53,7 +54,8 @@ void WorldGrass::OnTriggerEnter(Collider& other) {
   const TemplateDef* effectDef = index >= 0 ? grassEffect[static_cast<size_t>(index)].def() : nullptr;
   const std::string key = effectDef ? effectDef->rootName() : "";
   if (touching) {
-    if (b <= 7) PlayEffect(key);
+    // Reduce motion (a comfort setting) bursts about a third as often.
+    if (b <= (ComfortSettings::reduceMotion ? 2 : 7)) PlayEffect(key);
     gm->HandheldVibrate(0);
   } else if (b == 0) {
     PlayEffect(key);

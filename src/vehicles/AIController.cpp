@@ -1,5 +1,6 @@
 #include "vehicles/AIController.hpp"
 
+#include "core/ComfortSettings.hpp"
 #include <algorithm>
 #include <cmath>
 
@@ -226,7 +227,8 @@ void AIController::SetAIOver() {
 }
 
 Routine AIController::SlowCamera() {
-  const float target = kSlowScale;
+  // Reduce motion (a comfort setting) keeps the knock-out's slow motion mild.
+  const float target = ComfortSettings::reduceMotion ? 0.6f : kSlowScale;
   // The first step runs inside the contact hook (dt is the physics step),
   // the rest at the ends of frames (dt is the frame's scaled time).
   while (Time::timeScale() > target) {
@@ -236,7 +238,8 @@ Routine AIController::SlowCamera() {
 }
 
 Routine AIController::TimeOver() {
-  const float pauseEndTime = Time::realtimeSinceStartup() + kSlowHoldReal;
+  const float hold = ComfortSettings::reduceMotion ? kSlowHoldReal * 0.4f : kSlowHoldReal;
+  const float pauseEndTime = Time::realtimeSinceStartup() + hold;
   while (Time::realtimeSinceStartup() < pauseEndTime) co_await NextFrame();
   // A later hit holds the slow motion for its own time and recovers it then.
   if (slowMotion_ == slowMotionLatest_) StartRoutine(RecoverCamera());

@@ -1,5 +1,8 @@
 #include "vehicles/PlayerController.hpp"
 
+#include <algorithm>
+
+#include "core/ComfortSettings.hpp"
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
@@ -96,7 +99,16 @@ void PlayerController::FixedUpdate() {
     // the launch values (6 and 6) exactly the fixed rate.
     const float pace = mInitSpeed > 0 && targetSpeed > 0 ? targetSpeed / mInitSpeed : 1.0f;
     moveFoward = Vec3(0, 0, kForwardSpeed * pace);
-    movement = Vec3(kSideSpeed * Steer(), 0, 0);
+    // Comfort smoothing eases the steer in, per step of game time; off (the
+    // default) the steer is as asked.
+    float h = Steer();
+    if (const float ease = ComfortSettings::SmoothingSeconds(); ease > 0) {
+      smoothedSteer_ += (h - smoothedSteer_) * std::clamp(Time::deltaTime() / ease, 0.0f, 1.0f);
+      h = smoothedSteer_;
+    } else {
+      smoothedSteer_ = h;
+    }
+    movement = Vec3(kSideSpeed * h, 0, 0);
   }
   Rigidbody* body = playerRigidbody.Get();
   if (!body) return;

@@ -79,6 +79,7 @@ class PlayerController : public Component {
   float Steer();
   void Contact(GameObject& other);
   Ref<TouchEvent> touch_;
+  float smoothedSteer_ = 0;
 };
 
 }  // namespace swathe

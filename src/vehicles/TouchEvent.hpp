@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/base/Math.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace swathe {
@@ -35,6 +36,7 @@ class TouchEvent : public Component {
  private:
   void Judge();
   uint64_t judgedFrame_ = 0;  // frames count from 1
+  void SlideToSteer(const Touch& touch, float full);
 };
 
 }  // namespace swathe

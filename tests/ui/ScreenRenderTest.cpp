@@ -103,11 +103,25 @@ class ScreenRender : public ScreensFixture, public ::testing::WithParamInterface
 
 TEST_P(ScreenRender, LaunchCoverThenMenu) {
   const Image cover = Shot("fader");
-  // The loading art fills the screen: its road runs up the middle from the bottom.
-  const Px road = At(cover, {Screen::width() * 0.5f, Screen::height() * 0.97f});
-  EXPECT_NEAR(road.r, 115, 25);
-  EXPECT_NEAR(road.g, 107, 25);
-  EXPECT_NEAR(road.b, 102, 25);
+  // The loading art fills the screen: the cut swathe runs up the middle of the
+  // green track from the bottom, under a blue sky.
+  const Px path = At(cover, {Screen::width() * 0.5f, Screen::height() * 0.97f});
+  EXPECT_NEAR(path.r, 204, 25);
+  EXPECT_NEAR(path.g, 160, 25);
+  EXPECT_NEAR(path.b, 102, 25);
+  const float horizon = Screen::height() * (1 - 860.0f / 1920);
+  const Px sky = At(cover, {Screen::width() * 0.5f, horizon * 0.3f});
+  EXPECT_GT(sky.b, 200);
+  EXPECT_LT(sky.r, 160);
+  // Sharp at this size: beside the track, sky turns into field within two
+  // rows of pixels (a stretched small picture smears it over many).
+  int between = 0;
+  for (int y = static_cast<int>(horizon) - 8; y <= static_cast<int>(horizon) + 8; ++y) {
+    const Px p = At(cover, {Screen::width() * 0.04f, static_cast<float>(y)});
+    if (!(p.b > 200) && !Green(p)) ++between;
+  }
+  EXPECT_LE(between, 2);
+  EXPECT_TRUE(Green(At(cover, {Screen::width() * 0.04f, horizon + 10})));
   UntilLoaded();
   Frames(60);  // the fade and the entry tweens are over
   const Image menuShot = Shot("menu");
@@ -188,6 +202,35 @@ TEST_P(ScreenRender, HudDuringARace) {
     }
   EXPECT_GT(white, 30);
   EXPECT_FALSE(menu().gameObject()->activeSelf()) << "the menu is gone";
+}
+
+// Every text of the HUD reads on a phone held upright (at least 15 pixels
+// high there) and fits its box, the widest level label included.
+TEST_P(ScreenRender, HudTextsReadAndFit) {
+  UntilLoaded();
+  Frames(60);
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(40);
+  scene->Find("UI/GamePanel/Top/LevelProgress/CurLevel/Text")->GetComponent<Label>()->SetText(
+      "Level 50");
+  gm().SetCutGrassCount(600);
+  Frames(2);
+  const float scale = scene->Find("UI")->GetComponent<Canvas>()->ScaleFactor(
+      Vec2(Screen::width(), Screen::height()));
+  const float phoneScale = 640.0f / 1920;  // the canvas matches the height
+  int labels = 0;
+  for (Label* label : hud().gameObject()->GetComponentsInChildren<Label>(false)) {
+    if (label->text.empty()) continue;
+    ++labels;
+    const std::string name = label->gameObject()->name() + " \"" + label->text + "\"";
+    EXPECT_GE(label->fontSize * phoneScale, 15.0f) << name;
+    const auto r = Ui::ScreenRectOf(*label->gameObject());
+    ASSERT_TRUE(r) << name;
+    if (!label->wrap) {
+      EXPECT_LE(label->PreferredWidth() * scale, r->max.x - r->min.x + 1) << name;
+    }
+  }
+  EXPECT_GE(labels, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenRender, ::testing::ValuesIn(kShapes),

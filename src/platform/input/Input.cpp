@@ -485,6 +485,17 @@ void Input::InjectKey(KeyCode key, bool down) {
   Push(e);
 }
 
+bool Input::Rumble(float low, float high, int ms) {
+  auto strength = [](float v) {
+    return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f);
+  };
+  bool any = false;
+  for (SDL_GameController* c : State().controllers)
+    any |= SDL_GameControllerRumble(c, strength(low), strength(high),
+                                    static_cast<Uint32>(std::max(ms, 0))) == 0;
+  return any;
+}
+
 void Input::AdvanceFrame() {
   InputState& s = State();
   std::erase_if(s.touches, [](const ActiveTouch& t) { return IsOver(t.touch.phase); });

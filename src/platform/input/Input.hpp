@@ -141,6 +141,11 @@ class Input {
   static void InjectAxis(std::string_view axis, float value);
   static void InjectKey(KeyCode key, bool down);
 
+  // Rumbles every connected gamepad that has motors: `low` and `high` are the
+  // two motors' strengths (0..1), for `ms` milliseconds. False when no pad
+  // took it (none connected, or none with motors).
+  static bool Rumble(float low, float high, int ms);
+
   // Applies the queued input: the start of a frame. Called by InputSystem.
   static void AdvanceFrame();
   // Forgets all state and queued input (tests, scene reloads).

@@ -27,12 +27,15 @@ Mat4 Camera::ViewMatrix() const {
   // Scale on the camera's object must not squash the view: use position and
   // rotation only.
   const Transform& t = transform();
-  const Mat4 pose = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  Quat rotation = t.rotation();
+  Vec3 position = t.position() + rotation * viewNudge;
+  if (rollNudge != 0) rotation = rotation * glm::angleAxis(glm::radians(rollNudge), Vec3(0, 0, 1));
+  const Mat4 pose = glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation);
   return glm::inverse(pose);
 }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-  const float fov = glm::radians(glm::clamp(fieldOfView, 1.0f, 179.0f));
+  const float fov = glm::radians(glm::clamp(fieldOfView + fieldOfViewNudge, 1.0f, 179.0f));
   const float n = near > 1e-4f ? near : 1e-4f;
   const float f = far > n * 1.001f ? far : n * 1.001f;
   return glm::perspectiveLH_NO(fov, aspect > 0 ? aspect : 1.0f, n, f);

@@ -26,6 +26,14 @@ class Camera : public Component {
   Color background{0.5f, 0.7f, 0.95f, 1};
   CameraClear clear = CameraClear::Sky;
   int depth = 0;
+  // A nudge of the view on top of the pose and the field of view, for what is
+  // only seen (speed cues): the transform and fieldOfView keep what the game
+  // set, so whatever follows or reads the camera is not thrown off. Set in
+  // code only: a local offset in units, a roll about the view axis and a
+  // wider field of view, both in degrees.
+  Vec3 viewNudge{0, 0, 0};
+  float rollNudge = 0;
+  float fieldOfViewNudge = 0;
 
   Camera() = default;
   Camera(const Camera& other) = default;

@@ -87,6 +87,9 @@ class Component : public Entity {
 
   // App pause and resume, forwarded by the runner to every active component.
   virtual void OnApplicationPause(bool /*paused*/) {}
+  // Whether Update still runs while the scene is held (Scene::SetHeld): menus
+  // and their tweens, not the game.
+  virtual bool RunsWhileHeld() const { return false; }
 
   // Routines owned by this component (see Routine.hpp).
   RoutineId StartRoutine(Routine routine);

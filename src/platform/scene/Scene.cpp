@@ -514,6 +514,10 @@ void Scene::CompactHooks() {
 // ---- frame ----
 
 void Scene::Frame(double realDelta) {
+  if (held_) {
+    HeldFrame(realDelta);
+    return;
+  }
   const int steps = clock_.BeginFrame(realDelta);
   for (const auto& s : systems_) s->BeforeFrame();
   FlushStarts();
@@ -555,6 +559,31 @@ void Scene::Frame(double realDelta) {
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
   FreeSome(kFreePerFrame);
+}
+
+void Scene::HeldFrame(double realDelta) {
+  // Game time stands still; only what the menus need moves.
+  clock_.deltaTime = 0;
+  clock_.unscaledDeltaTime =
+      static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(clock_.maximumDeltaTime)));
+  for (const auto& s : systems_) s->BeforeFrame();
+  FlushStarts();  // a menu shown while held starts as it would in any frame
+  std::vector<Component*>& items = hooks_[kUpdate].items;
+  const size_t n = items.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = items[i]; c && c->RunsWhileHeld()) c->Update();
+  for (const auto& s : systems_) s->Render();
+  while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    std::vector<Ref<GameObject>> objects;
+    objects.swap(pendingDestroy_);
+    for (const Ref<GameObject>& r : objects) DestroyImmediate(r.Get());
+    std::vector<Ref<Component>> comps;
+    comps.swap(pendingComponentDestroy_);
+    for (const Ref<Component>& r : comps)
+      if (Component* c = r.Get()) DestroyComponentNow(c);
+  }
+  for (const auto& s : systems_) s->EndFrame();
+  CompactHooks();
 }
 
 void Scene::NotifyApplicationPause(bool paused) {

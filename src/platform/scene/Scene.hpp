@@ -135,6 +135,15 @@ class Scene {
   void Frame(double realDelta);
   // Sends the app pause/resume notification to every active component.
   void NotifyApplicationPause(bool paused);
+  // A held scene stands still while frames go on: the clock does not move and
+  // no physics step, FixedUpdate, LateUpdate or routine runs, but the systems
+  // still read input (buttons take taps), draw and end the frame, components
+  // shown in the meantime get their Start, and the Update of components whose
+  // RunsWhileHeld() is true runs with a game delta of 0 (unscaledDeltaTime is
+  // the frame's real time). A game pause menu
+  // holds the scene; releasing it goes on where the game stood.
+  void SetHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
 
   // Systems, called in the order they were added.
   template <class T, class... Args>
@@ -172,6 +181,7 @@ class Scene {
   void NoteWatchedChange(GameObject& object) { watchedChanges_.push_back(Ref<GameObject>(&object)); }
 
  private:
+  void HeldFrame(double realDelta);
   friend class GameObject;
   friend class Component;
 
@@ -198,6 +208,7 @@ class Scene {
 
   SceneSettings settings_;
   Clock clock_;
+  bool held_ = false;
   std::unique_ptr<GameObject> root_;
   std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed

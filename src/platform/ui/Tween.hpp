@@ -70,6 +70,8 @@ class Tween : public Component {
   // Advances by `dt` seconds (Update does this with the frame's time).
   void Advance(float dt);
   void Update() override;
+  // Menu tweens that ignore the time scale also play while the game is held.
+  bool RunsWhileHeld() const override { return ignoreTimeScale; }
 
  protected:
   // Applies the value at eased progress `f` to the object.

@@ -433,3 +433,60 @@ TEST_F(SceneTest, PhysicsStepCountFollowsScaledTime) {
 
 }  // namespace
 }  // namespace swathe
+
+namespace swathe {
+namespace {
+
+// While held, only components that ask for it update; game time, physics
+// steps, routines and the other hooks wait, and pick up where they stood.
+class HeldMenu : public Recorder {
+ public:
+  bool RunsWhileHeld() const override { return true; }
+  void Update() override {
+    Recorder::Update();
+    deltas.push_back(Time::deltaTime());
+    unscaled.push_back(Time::unscaledDeltaTime());
+  }
+  std::vector<float> deltas, unscaled;
+};
+
+TEST(SceneHold, AHeldSceneRunsOnlyWhatRunsWhileHeld) {
+  Journal().clear();
+  Scene scene;
+  auto* game = scene.CreateObject("game")->AddComponent<Recorder>();
+  game->label = "game";
+  auto* menu = scene.CreateObject("menu")->AddComponent<HeldMenu>();
+  menu->label = "menu";
+  int fired = 0;
+  game->DelayActoin(0.05f, [&] { ++fired; });
+  scene.Frame(1.0 / 60);
+  Journal().clear();
+  const Clock before = scene.clock();
+
+  scene.SetHeld(true);
+  for (int i = 0; i < 30; ++i) scene.Frame(1.0 / 60);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(scene.clock().time, before.time);
+  EXPECT_EQ(scene.clock().fixedTime, before.fixedTime);
+  EXPECT_EQ(scene.clock().frameCount, before.frameCount);
+  EXPECT_EQ(Journal(), std::vector<std::string>(30, "menu.Update"));
+  EXPECT_EQ(menu->deltas.back(), 0.0f);
+  EXPECT_NEAR(menu->unscaled.back(), 1.0f / 60, 1e-6);
+
+  // A component shown while held starts then, and waits for the game.
+  auto* late = scene.CreateObject("late")->AddComponent<Recorder>();
+  late->label = "late";
+  Journal().clear();
+  scene.Frame(1.0 / 60);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"late.Start", "menu.Update"}));
+
+  scene.SetHeld(false);
+  for (int i = 0; i < 3; ++i) scene.Frame(1.0 / 60);
+  EXPECT_EQ(fired, 1);
+  EXPECT_NEAR(scene.clock().time, before.time + 3.0 / 60, 1e-9);
+  EXPECT_NE(std::find(Journal().begin(), Journal().end(), "game.Update"), Journal().end());
+  EXPECT_NE(std::find(Journal().begin(), Journal().end(), "late.LateUpdate"), Journal().end());
+}
+
+}  // namespace
+}  // namespace swathe

@@ -1,0 +1,80 @@
+#include "ui/ComfortPanel.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "core/ComfortSettings.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/ui/Widgets.hpp"
+
+namespace swathe {
+
+void ComfortPanel::Fields(FieldVisitor& v) {
+  BasePanel::Fields(v);
+  v("slideLabel", slideLabel);
+  v("smoothingLabel", smoothingLabel);
+  v("motionLabel", motionLabel);
+  v("hudScaleLabel", hudScaleLabel);
+}
+
+void ComfortPanel::Show(bool direct) {
+  BasePanel::Show(direct);
+  UpdateLabels();
+}
+
+void ComfortPanel::UpdateLabels() {
+  if (Label* l = slideLabel.Get()) l->SetText(ComfortSettings::SlideName());
+  if (Label* l = smoothingLabel.Get()) l->SetText(ComfortSettings::SmoothingName());
+  if (Label* l = motionLabel.Get()) l->SetText(ComfortSettings::reduceMotion ? "On" : "Off");
+  if (Label* l = hudScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::hudScale) + "%");
+}
+
+void ComfortPanel::ButtonComfort() { Show(false); }
+void ComfortPanel::ButtonComfortClose() { Hide(false); }
+
+void ComfortPanel::ButtonSteerSlide() {
+  ComfortSettings::steerSlide = (ComfortSettings::steerSlide + 1) % ComfortSettings::kSlideChoices;
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonSteerSmoothing() {
+  ComfortSettings::steerSmoothing =
+      (ComfortSettings::steerSmoothing + 1) % ComfortSettings::kSmoothingChoices;
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonReduceMotion() {
+  ComfortSettings::reduceMotion = !ComfortSettings::reduceMotion;
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonHudScale() {
+  const int* begin = std::begin(ComfortSettings::kHudScales);
+  const int* end = std::end(ComfortSettings::kHudScales);
+  const int* at = std::find(begin, end, ComfortSettings::hudScale);
+  ComfortSettings::hudScale = (at == end || at + 1 == end) ? *begin : *(at + 1);
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+float HudScale::ScaleFor(float canvasWidth) const {
+  const float wanted = ComfortSettings::hudScale / 100.0f;
+  if (needWidth <= 0) return wanted;
+  // Never below the launch size for want of room: at 100 % the layout fits.
+  const float room = std::max(1.0f, canvasWidth / needWidth);
+  return std::min(wanted, room);
+}
+
+void HudScale::LateUpdate() {
+  const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+  const Vec2 screen = Input::screenSize();
+  const float k = canvas ? canvas->ScaleFactor(screen) : 1.0f;
+  const float s = ScaleFor(k > 0 ? screen.x / k : 1080.0f);
+  transform().SetLocalScale(Vec3(s, s, 1));
+}
+
+}  // namespace swathe

@@ -1,0 +1,151 @@
+// Comfort and accessibility choices on the game's real screens: stored at once
+// and read back at launch, applied to the steering and the HUD at once, and
+// at their defaults nothing changes.
+#include "ScreensFixture.hpp"
+#include "core/ComfortSettings.hpp"
+#include "ui/ComfortPanel.hpp"
+#include "vehicles/TouchEvent.hpp"
+
+namespace swathe::test {
+namespace {
+
+class ComfortPanelTest : public ScreensFixture {
+ protected:
+  void SetUp() override {
+    ScreensFixture::SetUp();
+    ComfortSettings::ResetToDefaults();
+    LoadScreens();
+    UntilLoaded();
+    Frames(60);
+  }
+  void TearDown() override {
+    ComfortSettings::ResetToDefaults();
+    ScreensFixture::TearDown();
+  }
+  std::string Value(const char* row) {
+    return scene->Find(("UI/ComfortPanel/Window/" + std::string(row) + "/Value/Text").c_str())
+        ->GetComponent<Label>()
+        ->text;
+  }
+  TouchEvent& touch() { return *player().gameObject()->GetComponent<TouchEvent>(); }
+  void Finger(TouchPhase phase, float x) {
+    Input::InjectTouch(0, phase, Vec2(x, 500));
+    Frames(1);
+  }
+};
+
+TEST_F(ComfortPanelTest, ChoicesAreStoredAtOnceAndReadBackAtLaunch) {
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  ASSERT_TRUE(Tap("ButtonComfort"));
+  Frames(20);
+  EXPECT_EQ(Value("Slide"), "Any");
+  EXPECT_EQ(Value("HudScale"), "100%");
+  ASSERT_TRUE(Tap("ButtonSteerSlide"));
+  ASSERT_TRUE(Tap("ButtonSteerSlide"));
+  ASSERT_TRUE(Tap("ButtonSteerSmoothing"));
+  ASSERT_TRUE(Tap("ButtonReduceMotion"));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Tap("ButtonHudScale"));  // 115, 130, 150, 80
+  EXPECT_EQ(Value("Slide"), "Medium");
+  EXPECT_EQ(Value("Smoothing"), "Light");
+  EXPECT_EQ(Value("Motion"), "On");
+  EXPECT_EQ(Value("HudScale"), "80%");
+  EXPECT_EQ(StoredInt("SteerSlide", -1), 2);
+  EXPECT_EQ(StoredInt("SteerSmoothing", -1), 1);
+  EXPECT_EQ(StoredInt("ReduceMotion", -1), 1);
+  EXPECT_EQ(StoredInt("HudScale", -1), 80);
+
+  ComfortSettings::ResetToDefaults();
+  StoreOpenResult r = Store::Open(dir.path());
+  ASSERT_TRUE(r.store);
+  ComfortSettings::Load(*r.store);
+  EXPECT_EQ(ComfortSettings::steerSlide, 2);
+  EXPECT_EQ(ComfortSettings::steerSmoothing, 1);
+  EXPECT_TRUE(ComfortSettings::reduceMotion);
+  EXPECT_EQ(ComfortSettings::hudScale, 80);
+}
+
+TEST_F(ComfortPanelTest, StoredValuesOutOfRangeReadAsTheDefaults) {
+  StoreOpenResult r = Store::Open(dir.path());
+  ASSERT_TRUE(r.store);
+  const struct {
+    int slide, smoothing, motion, scale;
+  } cases[] = {{-1, 7, 2, 101}, {4, -3, -1, 0}, {1 << 30, 3, 1 << 20, 1 << 30}};
+  for (const auto& c : cases) {
+    r.store->SetInt("SteerSlide", c.slide);
+    r.store->SetInt("SteerSmoothing", c.smoothing);
+    r.store->SetInt("ReduceMotion", c.motion);
+    r.store->SetInt("HudScale", c.scale);
+    ComfortSettings::steerSlide = 3;
+    ComfortSettings::Load(*r.store);
+    EXPECT_EQ(ComfortSettings::steerSlide, 0) << c.slide;
+    EXPECT_EQ(ComfortSettings::steerSmoothing, 0) << c.smoothing;
+    EXPECT_FALSE(ComfortSettings::reduceMotion) << c.motion;
+    EXPECT_EQ(ComfortSettings::hudScale, 100) << c.scale;
+  }
+}
+
+TEST_F(ComfortPanelTest, ASlideLengthMakesTheSteerFollowTheFinger) {
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(10);
+  const float width = Input::screenSize().x;
+  // The default: any slide steers fully.
+  Finger(TouchPhase::Began, 600);
+  Finger(TouchPhase::Moved, 603);
+  EXPECT_EQ(touch().MoveDirection, 1);
+  Finger(TouchPhase::Ended, 603);
+  EXPECT_EQ(touch().MoveDirection, 0);
+
+  ComfortSettings::steerSlide = 2;  // full steering at 12 % of the width
+  const float full = ComfortSettings::SlideShare() * width;
+  Finger(TouchPhase::Began, 600);
+  Finger(TouchPhase::Moved, 600 + full * 0.5f);
+  EXPECT_NEAR(touch().MoveDirection, 0.5f, 0.01f);
+  Finger(TouchPhase::Moved, 600 + full * 3);  // past full: the reference follows
+  EXPECT_EQ(touch().MoveDirection, 1);
+  Finger(TouchPhase::Moved, 600 + full * 2.5f);  // half back answers at once
+  EXPECT_NEAR(touch().MoveDirection, 0.5f, 0.01f);
+  Finger(TouchPhase::Moved, 600 + full * 1.5f);
+  EXPECT_NEAR(touch().MoveDirection, -0.5f, 0.01f);
+  Finger(TouchPhase::Ended, 600 + full * 1.5f);
+  EXPECT_EQ(touch().MoveDirection, 0);
+}
+
+TEST_F(ComfortPanelTest, SmoothingEasesTheSteerIn) {
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(10);
+  Input::InjectAxis("Horizontal", 1);
+  Frames(1);
+  EXPECT_FLOAT_EQ(player().movement.x, PlayerController::kSideSpeed) << "off: at once";
+  Input::InjectAxis("Horizontal", 0);
+  Frames(1);
+  ComfortSettings::steerSmoothing = 2;
+  Input::InjectAxis("Horizontal", 1);
+  Frames(1);
+  const float first = player().movement.x;
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, PlayerController::kSideSpeed * 0.2f);
+  Frames(60);
+  EXPECT_NEAR(player().movement.x, PlayerController::kSideSpeed, 0.05f);
+}
+
+TEST_F(ComfortPanelTest, TheHudScaleFitsTheScreensWidth) {
+  HudScale s;
+  s.needWidth = 880;
+  const struct {
+    int percent;
+    float canvasWidth, scale;
+  } cases[] = {{100, 864, 1}, {100, 3413, 1},  {150, 3413, 1.5f}, {150, 1080, 1080 / 880.0f},
+               {150, 864, 1}, {80, 864, 0.8f}, {80, 3413, 0.8f},  {130, 1000, 1000 / 880.0f}};
+  for (const auto& c : cases) {
+    ComfortSettings::hudScale = c.percent;
+    EXPECT_FLOAT_EQ(s.ScaleFor(c.canvasWidth), c.scale) << c.percent << "% " << c.canvasWidth;
+  }
+  // In the game: the HUD's top group takes the scale at once.
+  ComfortSettings::hudScale = 80;
+  ASSERT_TRUE(Tap("ButtonStartGame"));
+  Frames(2);
+  EXPECT_FLOAT_EQ(scene->Find("UI/GamePanel/Top")->transform().localScale().x, 0.8f);
+}
+
+}  // namespace
+}  // namespace swathe::test
