@@ -1,5 +1,5 @@
 # Shortcuts for the scripts in scripts/ (which work without make too).
-.PHONY: play test test-quick bench build clean
+.PHONY: play test test-quick bench build clean web web-serve web-test
 play:
 	bash scripts/play $(ARGS)
 test:
@@ -12,3 +12,9 @@ build:
 	bash scripts/build release
 clean:
 	rm -rf build
+web:
+	bash scripts/web
+web-serve:
+	bash scripts/web --serve
+web-test:
+	bash scripts/web --test

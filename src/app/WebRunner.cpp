@@ -120,14 +120,12 @@ struct WebApp {
       if (ev.type == SDL_WINDOWEVENT) {
         switch (ev.window.event) {
           case SDL_WINDOWEVENT_HIDDEN:
-          case SDL_WINDOWEVENT_MINIMIZED: {
-            // The tab may never come back: store what there is now.
+          case SDL_WINDOWEVENT_MINIMIZED:
+            // Game time stands still while the page is out of sight (the page
+            // has saved already: see swathe_page_hidden).
             hidden = true;
             SetPaused(true);
-            std::string ignored;
-            game->SaveProgress(ignored);
             break;
-          }
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
             if (hidden) SetPaused(false);
@@ -258,6 +256,15 @@ EMSCRIPTEN_KEEPALIVE const char* swathe_button(const char* handler) {
   const Vec2 c = rect->center() / scale;
   where = std::to_string(c.x) + " " + std::to_string(c.y);
   return where.c_str();
+}
+
+// The page calls this when it goes out of sight (another tab, the phone's home
+// screen, closing): the loop stops with the page's frames then, so what the
+// store holds is written to IndexedDB now, while the page still runs.
+EMSCRIPTEN_KEEPALIVE void swathe_page_hidden() {
+  if (!gApp || !gApp->game) return;
+  std::string ignored;
+  gApp->game->SaveProgress(ignored);
 }
 
 // A stored integer as the store holds it now (`fallback` when unset).

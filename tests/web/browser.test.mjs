@@ -126,8 +126,9 @@ async function waitState(page, wanted, timeoutMs) {
   }, timeoutMs).catch((e) => assert.fail(`${e.message}; state "${seen}"`));
 }
 
-async function openGame(context, query = '') {
+async function openGame(context, query = '', viewport = null) {
   const page = await context.newPage();
+  if (viewport) await page.setViewportSize(viewport);
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('page error: ' + e.message + '\n' + e.stack));
@@ -219,16 +220,19 @@ test('a touched race plays, ends, and its level is what is stored after a reload
   if (fps) console.log(`frames per second during the race: ${fps.toFixed(1)}`);
 
   // The bot wins the next race (seed 7 is a won race for it), which takes the level up.
+  // It steps 1/60 s a frame, and software WebGL is bound by the pixels it fills: a small
+  // page keeps the 2000 frames of its race to a minute or two.
   await page.close();
-  page = await openGame(context, '?arg=--seed&arg=7&arg=--autoplay');
+  page = await openGame(context, '?arg=--seed&arg=7&arg=--autoplay', { width: 180, height: 320 });
   await waitState(page, 'race', 30000);
-  await waitState(page, 'over', 240000);
+  await waitState(page, 'over', 600000);
   const wonLevel = await waitFor('the end panel\'s level', () => ask.endLevel(page), 10000);
   await shot(page, 'end-won.png');
   assert.equal(wonLevel, '2', 'a won race at level 1 ends at level 2');
   await waitFor('the store written to IndexedDB', async () => (await ask.synced(page)) > 0, 10000);
 
   // A reload (and a closed and reopened tab) reads the level back from IndexedDB.
+  await page.setViewportSize(phone.viewport);
   await page.reload();
   await waitState(page, 'menu', 60000);
   assert.equal(String(await ask.stored(page, 'PlayerLevel')), wonLevel);
