@@ -28,9 +28,9 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/store/PersistentFiles.hpp"
 #include "platform/store/Store.hpp"
+#include "platform/time/Time.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
-#include "platform/time/Time.hpp"
 
 namespace swathe {
 namespace {

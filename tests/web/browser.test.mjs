@@ -121,7 +121,7 @@ async function waitFor(what, probe, timeoutMs) {
 async function waitState(page, wanted, timeoutMs) {
   let seen;
   await waitFor(`the game state "${wanted}"`, async () => {
-    seen = await ask.state(page).catch(() => 'no page');
+    seen = await ask.state(page).catch((e) => 'no answer: ' + e.message);
     return seen === wanted;
   }, timeoutMs).catch((e) => assert.fail(`${e.message}; state "${seen}"`));
 }
@@ -231,9 +231,10 @@ test('a touched race plays, ends, and its level is what is stored after a reload
   assert.equal(wonLevel, '2', 'a won race at level 1 ends at level 2');
   await waitFor('the store written to IndexedDB', async () => (await ask.synced(page)) > 0, 10000);
 
-  // A reload (and a closed and reopened tab) reads the level back from IndexedDB.
+  // Loading the page again in that tab (without the bot), and a closed and reopened tab,
+  // read the level back from IndexedDB.
   await page.setViewportSize(phone.viewport);
-  await page.reload();
+  await page.goto(`${origin}/index.html`);
   await waitState(page, 'menu', 60000);
   assert.equal(String(await ask.stored(page, 'PlayerLevel')), wonLevel);
   assert.equal(await ask.label(page, kMenuLevel), wonLevel, 'the menu shows the stored level');
