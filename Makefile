@@ -1,5 +1,5 @@
 # Shortcuts for the scripts in scripts/ (which work without make too).
-.PHONY: play test test-quick bench build fuzz fuzz-smoke clean
+.PHONY: play test test-quick bench build fuzz fuzz-smoke clean web web-serve web-test
 play:
 	bash scripts/play $(ARGS)
 test:
@@ -17,3 +17,9 @@ fuzz-smoke:
 	bash scripts/fuzz smoke $(FUZZ_SECONDS)
 clean:
 	rm -rf build
+web:
+	bash scripts/web
+web-serve:
+	bash scripts/web --serve
+web-test:
+	bash scripts/web --test

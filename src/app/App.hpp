@@ -82,5 +82,8 @@ class Game {
 int RunHeadless(const Options& options);
 int RunWindowed(const Options& options);
 int RunScreenshot(const Options& options);
+// The browser build's loop (WebRunner.cpp): returns at once, the page's frames
+// drive the game from then on.
+int RunWeb(const Options& options);
 
 }  // namespace swathe

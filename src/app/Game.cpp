@@ -84,8 +84,10 @@ bool Game::SaveProgress(std::string& error) {
 std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   // Segments come and go all race long: keep freed memory mapped instead of
   // handing it back, so the next segment does not fault its pages in again.
+#ifndef __EMSCRIPTEN__  // the browser's heap only grows anyway
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
+#endif
   std::unique_ptr<Game> game(new Game());
   game->options_ = options;
   Random::InitState(options.seed);

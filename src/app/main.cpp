@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     case swathe::RunMode::Screenshot:
       return swathe::RunScreenshot(options);
     case swathe::RunMode::Window:
+#ifdef __EMSCRIPTEN__
+      return swathe::RunWeb(options);
+#else
       return swathe::RunWindowed(options);
+#endif
   }
   return 2;
 }

@@ -1,4 +1,5 @@
-// SDL window and GL context creation. Depends on SDL2 and libepoxy.
+// SDL window and GL context creation. Depends on SDL2 and libepoxy; in the
+// browser, on SDL2's canvas and a WebGL 2 (OpenGL ES 3.0) context.
 #include "platform/render/RenderContext.hpp"
 
 #include <SDL2/SDL.h>
@@ -11,9 +12,15 @@ namespace {
 
 SDL_Window* TryCreate(const ContextOptions& o, int samples, SDL_GLContext* context) {
   SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -52,18 +59,26 @@ std::unique_ptr<RenderContext> RenderContext::Create(const ContextOptions& optio
     w = TryCreate(options, 0, &glContext);
   }
   if (!w) {
+#ifdef __EMSCRIPTEN__
+    error = std::string("cannot create a WebGL 2 canvas: ") + SDL_GetError();
+#else
     error = std::string("cannot create an OpenGL 3.3 window: ") + SDL_GetError();
+#endif
     return nullptr;
   }
   ctx->window_ = w;
   ctx->context_ = glContext;
   ctx->samples_ = samples;
+#ifndef __EMSCRIPTEN__
+  // In the browser the page's frames pace the loop, and WebGL multisamples
+  // whenever the canvas was made with samples.
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   if (epoxy_gl_version() < 33) {
     error = "the OpenGL driver offers less than version 3.3";
     return nullptr;
   }
   if (samples > 0) glEnable(GL_MULTISAMPLE);
+#endif
   ctx->UpdateScreen();
   return ctx;
 }

@@ -134,6 +134,8 @@ void EventLog::Close() {
   s.wake.notify_all();
   if (s.writer.joinable()) s.writer.join();
   std::lock_guard lock(s.mutex);
+  if (s.file) std::fclose(s.file);  // left open by a run without a writer thread
+  s.file = nullptr;
   s.path.clear();
   s.queue.clear();
   s.queuedCount = s.writtenCount;
@@ -166,7 +168,18 @@ void EventLog::Append(std::string_view service, std::string_view call, std::stri
     s.queue.push_back(
         {system_clock::now(), std::string(service), std::string(call), std::move(argsJson)});
     ++s.queuedCount;
+#ifdef __EMSCRIPTEN__
+    // The browser build runs on one thread: the line goes to the (in-memory)
+    // file here and now.
+    const bool ok = s.WriteLine(Line(s.queue.front()));
+    if (s.file) std::fflush(s.file);
+    if (!ok) ++s.dropped;
+    s.queue.pop_front();
+    ++s.writtenCount;
+    return;
+#else
     if (!s.writer.joinable()) s.writer = std::thread([&s] { s.Run(); });
+#endif
   }
   s.wake.notify_one();
 }

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "platform/base/Log.hpp"
+#include "platform/store/PersistentFiles.hpp"
 
 namespace swathe {
 namespace {
@@ -547,6 +548,7 @@ bool Store::Checkpoint() {
   int copied = 0;
   const int rc =
       sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+  PersistentFiles::Sync();  // the browser's copy of the directory follows the file
   if (rc == SQLITE_OK) return true;
   Log::Error(fmt::format("could not copy the saves of {} into the file itself: {}", path_.string(),
                          sqlite3_errmsg(db_)));

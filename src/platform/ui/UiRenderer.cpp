@@ -2,18 +2,15 @@
 #include "platform/ui/UiRenderer.hpp"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <cstddef>
 #include <string>
 
 #include "platform/base/Log.hpp"
+#include "platform/render/Gl.hpp"
 
 namespace swathe {
 namespace {
-
-// A GLES 3 port swaps this line for "#version 300 es\nprecision mediump float;\n".
-constexpr const char* kHeader = "#version 330 core\n";
 
 constexpr const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
@@ -39,7 +36,7 @@ void main() { fragColor = texture(uAtlas, vUv) * vColor; }
 
 GLuint Compile(GLenum type, const char* body, std::string& log) {
   GLuint s = glCreateShader(type);
-  const char* parts[2] = {kHeader, body};
+  const char* parts[2] = {gl::GlslHeader(), body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
