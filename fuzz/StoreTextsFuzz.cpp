@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene->Load(*lib.scene());
   for (int i = 0; i < 40 && !(GameManager::Instance && GameManager::Instance->isLoaded); ++i)
     scene->Frame(1.0 / 60);
-  if (DataManager* dm = DataManager::Instance) {
+  if (DataManager* dm = DataManager::Instance.Get()) {
     DataManager::PlayerLevel();
     DataManager::PlayerCheckPoint();
     DataManager::PlayerScore();

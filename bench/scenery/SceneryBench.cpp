@@ -24,7 +24,7 @@ using bench::RaceUnderWay;
 // lined with items, as the streamer asks for every new segment.
 void BM_SceneryForASegment(benchmark::State& state) {
   RaceUnderWay race(40);
-  SideObjectManager* side = SideObjectManager::Instance;
+  SideObjectManager* side = SideObjectManager::Instance.Get();
   if (!side) std::abort();
   Scene& scene = race.game->scene();
   double items = 0;
@@ -50,7 +50,7 @@ BENCHMARK(BM_SceneryForASegment)->UseManualTime()->Iterations(50)->Unit(benchmar
 // turning part standing along the track, as the scene's update pass runs them.
 void BM_SceneryFrame(benchmark::State& state) {
   RaceUnderWay race(120);
-  SideObjectManager* side = SideObjectManager::Instance;
+  SideObjectManager* side = SideObjectManager::Instance.Get();
   if (!side) std::abort();
   std::vector<Component*> hooks;
   for (WorldOtherSide* w : side->gameObject()->GetComponentsInChildren<WorldOtherSide>())

@@ -39,7 +39,7 @@ struct RaceUnderWay {
     }
     for (; frame < 60 * 60; ++frame) {
       Step();
-      GameManager* gm = GameManager::Instance;
+      GameManager* gm = GameManager::Instance.Get();
       if (gm && gm->mGameState == E_GameState::RunGame && gm->mPlayer &&
           gm->mPlayer->transform().position().z > z)
         return;

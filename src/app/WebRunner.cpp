@@ -20,15 +20,15 @@
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
-#include "platform/render/Screen.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/store/PersistentFiles.hpp"
 #include "platform/store/Store.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -76,7 +76,6 @@ struct WebApp {
 
   void PublishSize() {
     ctx->UpdateScreen();
-    Input::SetScreenSize(Screen::width(), Screen::height());
   }
 
   // Once the stored files are in: the session, the game and its renderer.
@@ -207,7 +206,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* swathe_state() {
   if (!gApp || !gApp->game) return "loading";
   if (gApp->paused) return "paused";
-  const GameManager* gm = GameManager::Instance;
+  const GameManager* gm = GameManager::Instance.Get();
   if (!gm || !gm->isLoaded) return "loading";
   switch (gm->mGameState) {
     case E_GameState::RunGame:

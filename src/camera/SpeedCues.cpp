@@ -7,7 +7,7 @@
 #include "core/GameManager.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "vehicles/PlayerController.hpp"
 #include "vehicles/TouchEvent.hpp"
@@ -95,7 +95,7 @@ int SpeedCues::visibleStreaks() const {
 
 void SpeedCues::LateUpdate() {
   const float dt = Time::deltaTime();
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
   const bool racing = gm && player && gm->mGameState == E_GameState::RunGame;
   const float speed = racing ? player->currentSpeedZ : 0.0f;

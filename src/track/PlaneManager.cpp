@@ -31,7 +31,6 @@ std::string PlaneManager::CheckData() const {
 void PlaneManager::Awake() { Instance = this; }
 
 void PlaneManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
   for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.tree);
   prepared_.clear();
 }
@@ -133,7 +132,7 @@ void PlaneManager::CreateFinish() {
 }
 
 void PlaneManager::SegmentAppended(const WorldPlane& plane) {
-  SideObjectManager* side = SideObjectManager::Instance;
+  SideObjectManager* side = SideObjectManager::Instance.Get();
   if (!side) return;
   // The ground line of the segment from its entry edge to its exit edge, on
   // the slope every segment lies on (10 down per 60 along).

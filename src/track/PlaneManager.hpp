@@ -39,6 +39,7 @@ class PlaneManager : public Component {
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
   void Awake() override;
+  void OnDestroy() override;
   void FixedUpdate() override;
 
   void StartPlane();

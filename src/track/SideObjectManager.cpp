@@ -36,10 +36,6 @@ std::string SideObjectManager::CheckData() const {
 
 void SideObjectManager::Awake() { Instance = this; }
 
-void SideObjectManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 const std::vector<TemplateOf<WorldOtherSide>>* SideObjectManager::ListFor(GameType kind) const {
   switch (kind) {
     case GameType::TypeGrass:

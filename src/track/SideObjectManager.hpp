@@ -41,7 +41,6 @@ class SideObjectManager : public Component {
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
   void Awake() override;
-  void OnDestroy() override;
 
   // Destroys every placed item (at the end of the frame) and starts the next
   // race's placement afresh.

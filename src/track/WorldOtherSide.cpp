@@ -7,7 +7,7 @@
 namespace swathe {
 
 void WorldOtherSide::Update() {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
   if (!player) return;
   // Asked again every frame until it goes; the first request sets the time.

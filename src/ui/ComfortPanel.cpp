@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ComfortSettings.hpp"
+#include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -71,7 +72,7 @@ float HudScale::ScaleFor(float canvasWidth) const {
 
 void HudScale::LateUpdate() {
   const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
-  const Vec2 screen = Input::screenSize();
+  const Vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float k = canvas ? canvas->ScaleFactor(screen) : 1.0f;
   const float s = ScaleFor(k > 0 ? screen.x / k : 1080.0f);
   transform().SetLocalScale(Vec3(s, s, 1));

@@ -5,7 +5,7 @@
 
 #include "core/GameManager.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/GamePanel.hpp"
@@ -35,7 +35,7 @@ bool PausePanel::isOpen() const { return open_; }
 
 void PausePanel::Open() {
   if (isOpen()) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   const bool racing = gm && gm->mGameState == E_GameState::RunGame;
   open_ = true;
   if (GameObject* w = window.Get()) w->SetActive(true);
@@ -53,7 +53,7 @@ void PausePanel::Toggle() {
   }
   if (counting()) return;
   if (inSettings_) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.Get();
     if (SettingPanel* settings = gm ? gm->settingPanel.Get() : nullptr) settings->Hide(false);
     inSettings_ = false;
   }
@@ -65,7 +65,7 @@ void PausePanel::ButtonPause() { Open(); }
 void PausePanel::ButtonResume() {
   if (!isOpen() || counting()) return;
   if (GameObject* w = window.Get()) w->SetActive(false);
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   // A race goes on after a count, so the player has their finger ready; the
   // menu has nothing to be ready for.
   if (gm && gm->mGameState == E_GameState::RunGame && countStep > 0) {
@@ -96,7 +96,7 @@ void PausePanel::Release() {
 void PausePanel::Update() {
   if (!isOpen()) return;
   if (inSettings_) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.Get();
     SettingPanel* settings = gm ? gm->settingPanel.Get() : nullptr;
     if (!settings || !settings->gameObject()->activeSelf()) {
       inSettings_ = false;
@@ -117,7 +117,7 @@ namespace {
 // Leaves the race for the menu the way the end panel's restart does: the
 // loading cover, then the reset (which shows the menu and fades the cover).
 void ResetToMenu(Scene& scene) {
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (GamePanel* hud = gm->gamePanel.Get()) hud->Hide(false);
   if (GameObject* fade = scene.Find("BlackFade"))
@@ -129,7 +129,7 @@ void ResetToMenu(Scene& scene) {
 Routine StartRaceWhenReady() {
   for (int i = 0; i < 600; ++i) {
     co_await NextFrame();
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.Get();
     if (!gm) co_return;
     if (!gm->isLoaded || gm->mGameState != E_GameState::ReadyGame) continue;
     if (MenuPanel* menu = gm->menuPanel.Get()) menu->ButtonStartGame();
@@ -146,7 +146,7 @@ void PausePanel::ButtonPauseRestart() {
   Release();
   ResetToMenu(scene());
   // The routine belongs to the game manager: it runs once the game goes on.
-  if (GameManager* gm = GameManager::Instance) gm->StartRoutine(StartWhenLoaded());
+  if (GameManager* gm = GameManager::Instance.Get()) gm->StartRoutine(StartWhenLoaded());
 }
 
 void PausePanel::ButtonPauseMenu() {
@@ -157,7 +157,7 @@ void PausePanel::ButtonPauseMenu() {
 
 void PausePanel::ButtonPauseSettings() {
   if (!isOpen() || counting()) return;
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   SettingPanel* settings = gm ? gm->settingPanel.Get() : nullptr;
   if (!settings) return;
   if (GameObject* w = window.Get()) w->SetActive(false);

@@ -139,7 +139,7 @@ void SettingPanel::ButtonVehicle() {
   // In the menu the new vehicle stands at the start at once (each at its own
   // template's place: the car rides higher than the cutter); in a race (or
   // behind the end panel) it comes with the next reset.
-  GameManager* gm = GameManager::Instance;
+  GameManager* gm = GameManager::Instance.Get();
   if (gm && gm->isLoaded && gm->mGameState == E_GameState::ReadyGame) gm->InitPlayer();
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/Rigidbody.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 
 namespace swathe {
 

@@ -7,7 +7,7 @@
 
 #include "core/ComfortSettings.hpp"
 #include "platform/render/Camera.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 
 namespace swathe::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Scene.hpp"
-#include "platform/time/Time.hpp"
+#include "platform/scene/Time.hpp"
 #include "track/DestorySelf.hpp"
 
 namespace swathe {

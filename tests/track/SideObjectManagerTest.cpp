@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/physics/Rigidbody.hpp"
-#include "track/RaceFixture.hpp"
+#include "support/RaceFixture.hpp"
 #include "track/SideObjectManager.hpp"
 #include "track/WorldOtherSide.hpp"
 

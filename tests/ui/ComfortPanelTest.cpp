@@ -3,6 +3,7 @@
 // at their defaults nothing changes.
 #include "ScreensFixture.hpp"
 #include "core/ComfortSettings.hpp"
+#include "platform/base/Screen.hpp"
 #include "ui/ComfortPanel.hpp"
 #include "vehicles/TouchEvent.hpp"
 
@@ -87,7 +88,7 @@ TEST_F(ComfortPanelTest, StoredValuesOutOfRangeReadAsTheDefaults) {
 TEST_F(ComfortPanelTest, ASlideLengthMakesTheSteerFollowTheFinger) {
   ASSERT_TRUE(Tap("ButtonStartGame"));
   Frames(10);
-  const float width = Input::screenSize().x;
+  const float width = static_cast<float>(Screen::width());
   // The default: any slide steers fully.
   Finger(TouchPhase::Began, 600);
   Finger(TouchPhase::Moved, 603);
