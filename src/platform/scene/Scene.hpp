@@ -187,7 +187,7 @@ class Scene {
   SceneSettings settings_;
   Clock clock_;
   std::unique_ptr<GameObject> root_;
-  std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
+  std::unique_ptr<GameObject> prepared_;                // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
