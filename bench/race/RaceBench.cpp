@@ -133,6 +133,12 @@ const std::string& DenseAssets() {
       std::fprintf(stderr, "race bench: no crop rows found to make dense\n");
       std::abort();
     }
+    // The copy goes when the bench ends.
+    static const std::string made = out.string();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
     return out.string();
   }();
   return dir;
