@@ -1,14 +1,16 @@
-// Whole races, headless, with the bot and the four opponents: how much faster
-// than real time they run, the slowest frame (the one that appends a segment
-// with its crops included), memory over many races in one process, and the
-// frame of a knock-out.
+// Whole headless runs with the bot and the four opponents, every frame timed
+// (launch excluded; segment appends, finishes, crashes, end panels and restart
+// taps included), at the game's crop density and at four times it; how much
+// faster than real time they run; memory over many races in one process; the
+// frame of a knock-out; and a whole one-frame headless launch.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +26,11 @@
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/physics/Collider.hpp"
-#include "track/PlaneManager.hpp"
 #include "support/Goals.hpp"
+#include "track/PlaneManager.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -53,10 +55,10 @@ double ProcStatusMb(const char* key) {
 struct RaceRun {
   double realSeconds = 0;
   double gameSeconds = 0;
-  std::vector<double> frameMs;      // whole frames, in order
-  std::vector<double> raceLoopUs;   // the game's own frame, while a race runs
-  double slowestRacingMs = 0;       // of the frames of a running race
-  std::vector<double> restartMs;    // the frames that hold a restart tap (GameReset)
+  std::vector<double> frameMs;     // whole frames, in order
+  std::vector<double> raceLoopUs;  // the game's own frame, while a race runs
+  double slowestRacingMs = 0;      // of the frames of a running race
+  std::vector<double> restartMs;   // the frames that hold a restart tap (GameReset)
   int races = 0;
 };
 
@@ -97,7 +99,8 @@ struct BenchGame {
 const std::string& DenseAssets() {
   static const std::string dir = [] {
     namespace fs = std::filesystem;
-    const fs::path out = fs::temp_directory_path() / ("swathe-bench-dense-" + std::to_string(getpid()));
+    const fs::path out =
+        fs::temp_directory_path() / ("swathe-bench-dense-" + std::to_string(getpid()));
     fs::remove_all(out);
     fs::copy(SWATHE_BENCH_ASSETS, out, fs::copy_options::recursive);
     int rows = 0;
@@ -130,6 +133,12 @@ const std::string& DenseAssets() {
       std::fprintf(stderr, "race bench: no crop rows found to make dense\n");
       std::abort();
     }
+    // The copy goes when the bench ends.
+    static const std::string made = out.string();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
     return out.string();
   }();
   return dir;
@@ -139,6 +148,15 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// CPU time of this thread, in ms. Frames are timed with it: on a machine
+// shared with other builds a frame that waits for a core would otherwise read
+// as a slow frame. The speed-up stays in wall time.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Plays `races` bot races in one booted game and times every frame.
@@ -154,20 +172,19 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
   for (int64_t frame = 0; frame < 60LL * 600 * races; ++frame) {
     const E_GameState before =
         GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
-    const auto t0 = Clock::now();
+    const double t0 = ThreadCpuMs();
     session->BeforeFrame(*game, frame);
     if (session->finished()) break;
-    const auto t1 = Clock::now();
+    const double t1 = ThreadCpuMs();
     game->Frame(1.0 / 60);
-    const auto t2 = Clock::now();
+    const double t2 = ThreadCpuMs();
     session->AfterFrame(*game, frame);
-    const auto t3 = Clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(t3 - t0).count();
+    const double ms = ThreadCpuMs() - t0;
     run.frameMs.push_back(ms);
     const E_GameState after =
         GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
     if (before == E_GameState::RunGame && after == E_GameState::RunGame) {
-      run.raceLoopUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+      run.raceLoopUs.push_back((t2 - t1) * 1e3);
       run.slowestRacingMs = std::max(run.slowestRacingMs, ms);
     }
     if (before == E_GameState::OverGame && after == E_GameState::ReadyGame)
@@ -188,7 +205,8 @@ void WholeRun(benchmark::State& state, const std::string& assets) {
   RaceRun r;
   for (auto _ : state) r = PlayRaces(4, nullptr, assets);
   const double median = Median(r.frameMs);
-  const double slowest = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
+  const double slowest =
+      r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
   state.counters["speedup"] = r.gameSeconds / std::max(r.realSeconds, 1e-9);
   state.counters["slowest_frame_ms"] = slowest;
   state.counters["slowest_racing_frame_ms"] = r.slowestRacingMs;
@@ -228,8 +246,9 @@ void BM_HeadlessLaunch(benchmark::State& state) {
   if (!mkdtemp(tmpl.data())) std::abort();
   double wall = 0, cpu = 0;
   for (auto _ : state) {
-    std::vector<std::string> args = {SWATHE_BENCH_EXE, "--headless", "--frames", "1", "--data-dir",
-                                     tmpl, "--assets", SWATHE_BENCH_ASSETS};
+    std::vector<std::string> args = {
+        SWATHE_BENCH_EXE, "--headless", "--frames", "1",
+        "--data-dir",     tmpl,         "--assets", SWATHE_BENCH_ASSETS};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -364,8 +383,7 @@ SWATHE_GOAL("slowest frame of a whole run at 4x crops", "BM_WholeRunDense", "ms"
 SWATHE_FIGURE("slowest frame over the median frame at 4x crops", "BM_WholeRunDense", "x", 0,
               "slowest_to_median");
 SWATHE_FIGURE("restart tap frame at 4x crops", "BM_WholeRunDense", "ms", 0, "restart_ms");
-SWATHE_GOAL("steady frame at 4x crops over 1x", "BM_DensityScaling", "x", 4,
-            "steady_frame_ratio");
+SWATHE_GOAL("steady frame at 4x crops over 1x", "BM_DensityScaling", "x", 4, "steady_frame_ratio");
 // Linear in crops: four times the crops, at most about four times the restart.
 SWATHE_GOAL("restart at 4x crops over 1x", "BM_DensityScaling", "x", 4.5, "restart_ratio");
 SWATHE_GOAL("one-frame headless launch, wall", "BM_HeadlessLaunch", "ms", 80, "wall_ms");

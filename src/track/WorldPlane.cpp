@@ -4,9 +4,9 @@
 
 #include "core/GameManager.hpp"
 #include "platform/base/Random.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
-#include "platform/physics/Collider.hpp"
 #include "track/Hazards.hpp"
 #include "track/PlaneManager.hpp"
 #include "track/WorldGrass.hpp"
@@ -125,8 +125,8 @@ std::vector<WorldBounds> WorldPlane::HazardBounds() const {
         const Vec3 h = box->size() * 0.5f;
         WorldBounds b{Vec3(1e9f), Vec3(-1e9f)};
         for (int i = 0; i < 8; ++i) {
-          const Vec3 corner = box->center() + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y,
-                                                   i & 4 ? h.z : -h.z);
+          const Vec3 corner =
+              box->center() + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
           const Vec3 w = g->transform().TransformPoint(corner);
           b.min = glm::min(b.min, w);
           b.max = glm::max(b.max, w);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/base/Math.hpp"
-
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
 

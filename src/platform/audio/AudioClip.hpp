@@ -49,7 +49,7 @@ struct ClipPart {
 struct ClipData {
   static constexpr int kSampleRate = 44100;
   std::string name;
-  std::vector<float> samples;  // empty until synthesized (see AudioClips::DeferSynthesis)
+  std::vector<float> samples;    // empty until synthesized (see AudioClips::DeferSynthesis)
   std::vector<ClipPart> recipe;  // kept while the samples wait to be made
   float duration() const;
 };

@@ -159,7 +159,7 @@ class GameObject : public Entity {
   bool activeInHierarchy_ = false;  // set when placed in the scene
   bool destroyPending_ = false;
   bool dead_ = false;
-  bool freeLater_ = false;  // Scene::DestroyAndFreeLater
+  bool freeLater_ = false;        // Scene::DestroyAndFreeLater
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
   ComponentList components_;

@@ -90,7 +90,8 @@ Scene::~Scene() {
   // Objects first (their OnDisable/OnDestroy may still talk to systems), then
   // the routines, then the systems.
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
-  while (!prepared_->children_.empty()) DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
+  while (!prepared_->children_.empty())
+    DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
   FreeSome(SIZE_MAX);
   routines_.reset();
   systems_.clear();

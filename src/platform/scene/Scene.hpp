@@ -210,7 +210,7 @@ class Scene {
   Clock clock_;
   bool held_ = false;
   std::unique_ptr<GameObject> root_;
-  std::unique_ptr<GameObject> prepared_;  // holds prepared trees, never active
+  std::unique_ptr<GameObject> prepared_;                // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;

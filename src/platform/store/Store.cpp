@@ -1,21 +1,20 @@
 #include "platform/store/Store.hpp"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <utility>
-
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/base/Log.hpp"
 #include "platform/store/PersistentFiles.hpp"
@@ -423,9 +422,8 @@ struct Store::Checkpointer {
           db = nullptr;
         }
       }
-      if (db != nullptr &&
-          sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
-              SQLITE_OK)
+      if (db != nullptr && sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                     nullptr, nullptr) != SQLITE_OK)
         why = sqlite3_errmsg(db);
       lock.lock();
       busy = false;

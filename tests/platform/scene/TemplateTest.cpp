@@ -527,8 +527,7 @@ TEST_F(TemplateTest, APreparedTreeSleepsOutsideTheSceneUntilItIsPlaced) {
 
   GameObject* parent = scene.CreateObject("parent");
   parent->transform().SetPosition({0, 10, 0});
-  GameObject* placed =
-      scene.InstantiatePrepared(prepared, Vec3(1, 2, 3), Quat(1, 0, 0, 0), parent);
+  GameObject* placed = scene.InstantiatePrepared(prepared, Vec3(1, 2, 3), Quat(1, 0, 0, 0), parent);
   ASSERT_EQ(placed, prepared.Get());
   EXPECT_EQ(placed->parent(), parent);
   EXPECT_EQ(placed->transform().position(), Vec3(1, 2, 3));
