@@ -134,6 +134,11 @@ void RaceSession::BeforeFrame(Game& game, int64_t frame) {
     finished_ = true;
     return;
   }
+  // A car chosen in the settings (not on the command line) is named once the
+  // store is open, so the replay drives it on any progress.
+  if (frame == 0 && record_.is_open() && !options_.vehicle &&
+      CurrentPlayerVehicle() == PlayerVehicle::Wheeled)
+    record_ << "vehicle wheeled\n";
   TryTaps(game, frame);
   if (replaying_) {
     while (nextEvent_ < script_.events.size() && script_.events[nextEvent_].frame <= frame) {

@@ -117,7 +117,12 @@ TEST_F(WheeledCarRace, TheStoredSettingChoosesTheCarAndTheFlagWinsOverIt) {
     o.seed = 9;
     o.vehicle = c.flag;
     o.report = dir / "r.jsonl";
+    o.record = dir / "r.replay";
     ASSERT_EQ(RunHeadless(o), 0);
+    // A car from the settings is named in the record too, so it replays anywhere.
+    const std::vector<std::string> record = ReadLines(o.record);
+    const bool named = std::find(record.begin(), record.end(), "vehicle wheeled") != record.end();
+    EXPECT_EQ(named, c.expected == std::string("wheeled")) << c.expected;
     SetPlayerVehicleOverride(std::nullopt);
     const std::vector<std::string> lines = ReadLines(o.report);
     ASSERT_EQ(lines.size(), 1u) << c.expected;
