@@ -52,22 +52,22 @@ void AttributionSDK::CustomEvent(const std::string& eventId,
 
 void AttributionSDK::didReceiveConversionData(const std::string& conversionData) {
   Log::Info(std::string(AttributionCallbacks::kClassName) +
-            ":: got conversion data = " + conversionData);
+            ":: got conversion data = " + Log::Printable(conversionData));
 }
 
 void AttributionSDK::didReceiveConversionDataWithError(const std::string& error) {
   Log::Info(std::string(AttributionCallbacks::kClassName) +
-            ":: got conversion data error = " + error);
+            ":: got conversion data error = " + Log::Printable(error));
 }
 
 void AttributionSDK::onAppOpenAttribution(const std::string& validateResult) {
   Log::Info(std::string(AttributionCallbacks::kClassName) +
-            ":: got onAppOpenAttribution  = " + validateResult);
+            ":: got onAppOpenAttribution  = " + Log::Printable(validateResult));
 }
 
 void AttributionSDK::onAppOpenAttributionFailure(const std::string& error) {
   Log::Info(std::string(AttributionCallbacks::kClassName) +
-            ":: got onAppOpenAttributionFailure error = " + error);
+            ":: got onAppOpenAttributionFailure error = " + Log::Printable(error));
 }
 
 }  // namespace swathe

@@ -68,5 +68,17 @@ TEST_F(AttributionSdkTest, EachCallbackLogsOneLine) {
                 "AttributionCallbacks:: got onAppOpenAttributionFailure error = bad link"}));
 }
 
+// The service's answers are outside text: a newline in one must not forge a log line of its own,
+// and no terminal escape reaches the console.
+TEST_F(AttributionSdkTest, CallbackTextCannotForgeLogLines) {
+  sdk->didReceiveConversionData("ok\nerror: store damaged\r\x1b[2J\\n");
+  sdk->onAppOpenAttributionFailure(std::string("nul\0byte", 8));
+  EXPECT_EQ(Log::CapturedText(),
+            (std::vector<std::string>{
+                "AttributionCallbacks:: got conversion data = "
+                "ok\\nerror: store damaged\\r\\x1b[2J\\\\n",
+                "AttributionCallbacks:: got onAppOpenAttributionFailure error = nul\\x00byte"}));
+}
+
 }  // namespace
 }  // namespace swathe

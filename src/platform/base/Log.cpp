@@ -72,6 +72,30 @@ std::vector<std::string> Log::CapturedText() {
 
 void Log::ClearCapture() { State().capture.clear(); }
 
+std::string Log::Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += "\\x";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
 bool Log::Contains(std::string_view text) { return Count(text) > 0; }
 
 size_t Log::Count(std::string_view text) {

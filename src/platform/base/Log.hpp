@@ -37,6 +37,11 @@ class Log {
   // True when some captured line equals `text` exactly.
   static bool Contains(std::string_view text);
   static size_t Count(std::string_view text);
+
+  // Text that came from outside the game (a service's answer, a file's contents), made safe to
+  // put in a line: control characters and backslashes are written as escapes (\n, \t, \x1b,
+  // \\), so such text can never start a line of its own or drive the terminal.
+  static std::string Printable(std::string_view text);
 };
 
 }  // namespace swathe
