@@ -133,13 +133,19 @@ async function openGame(context, query = '', viewport = null) {
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('page error: ' + e.message + '\n' + e.stack));
   page.log = log;
+  await loadGame(page, query);
+  return page;
+}
+
+// Loads the page in `page`'s tab and waits for the menu. A loaded machine compiles the
+// wasm slowly: the limits are generous.
+async function loadGame(page, query = '') {
   await page.goto(`${origin}/index.html${query}`);
   await page.waitForFunction(() => document.body.dataset.state !== 'loading', null,
-    { timeout: 60000 });
+    { timeout: 180000 });
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'running',
-    'the page boots: ' + log.join('\n'));
-  await waitState(page, 'menu', 30000);
-  return page;
+    'the page boots: ' + page.log.join('\n'));
+  await waitState(page, 'menu', 60000);
 }
 
 // The menu is ready once its start button takes a finger (the loading cover goes
@@ -234,8 +240,7 @@ test('a touched race plays, ends, and its level is what is stored after a reload
   // Loading the page again in that tab (without the bot), and a closed and reopened tab,
   // read the level back from IndexedDB.
   await page.setViewportSize(phone.viewport);
-  await page.goto(`${origin}/index.html`);
-  await waitState(page, 'menu', 60000);
+  await loadGame(page);
   assert.equal(String(await ask.stored(page, 'PlayerLevel')), wonLevel);
   assert.equal(await ask.label(page, kMenuLevel), wonLevel, 'the menu shows the stored level');
   await page.close();
