@@ -120,7 +120,7 @@ struct PhysicsWorld::Impl {
   PhysicsWorld* owner;
   Scene* scene;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  StepDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
