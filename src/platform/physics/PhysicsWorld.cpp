@@ -121,7 +121,7 @@ struct PhysicsWorld::Impl {
   Scene* scene;
   btDefaultCollisionConfiguration config;
   StepDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  SplitBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
   std::vector<btCollisionObject*> followers;  // trigger objects that ride on bodies
@@ -950,7 +950,9 @@ struct PhysicsWorld::Impl {
     cb.mask = mask;
     cb.hitTriggers = triggers == QueryTriggers::Hit;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
+    broadphase.raysSeeTriggers = cb.hitTriggers;
     world->rayTest(from, to, cb);
+    broadphase.raysSeeTriggers = false;
     if (!cb.best) return false;
     if (hit) {
       hit->distance = cb.m_closestHitFraction * distance;
