@@ -49,6 +49,7 @@ enum GroupBits : int {
   kGroupDynamic = 1 << 1,  // belongs to a dynamic body
   kGroupTrigger = 1 << 2,
   kGroupSolid = 1 << 3,
+  kGroupTriggerTree = 1 << 4,  // a static trigger kept in the broadphase's trigger tree
 };
 // The object's layer rides in the group above the bits, for the layer rules.
 constexpr int kGroupLayerShift = 8;

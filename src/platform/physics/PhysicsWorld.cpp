@@ -120,8 +120,8 @@ struct PhysicsWorld::Impl {
   PhysicsWorld* owner;
   Scene* scene;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  StepDispatcher dispatcher{&config};
+  SplitBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
   std::vector<btCollisionObject*> followers;  // trigger objects that ride on bodies
@@ -950,7 +950,9 @@ struct PhysicsWorld::Impl {
     cb.mask = mask;
     cb.hitTriggers = triggers == QueryTriggers::Hit;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
+    broadphase.raysSeeTriggers = cb.hitTriggers;
     world->rayTest(from, to, cb);
+    broadphase.raysSeeTriggers = false;
     if (!cb.best) return false;
     if (hit) {
       hit->distance = cb.m_closestHitFraction * distance;

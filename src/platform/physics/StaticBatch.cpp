@@ -33,20 +33,41 @@ void StaticBatch::FlushAdds() {
   }
   pendingAdds.clear();
   if (leaves.empty()) return;
-  btDbvtNode* sub = BuildTree(leaves);
-  btDbvt& fixed = broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
-  if (!fixed.m_root) {
-    fixed.m_root = sub;
+  // One curve over the whole batch, then the solids and the triggers each get
+  // a subtree in that order.
+  SortLeaves(leaves);
+  std::vector<LeafItem>& trig = triggerScratch;
+  trig.clear();
+  size_t solids = 0;
+  for (const LeafItem& it : leaves) {
+    auto* proxy = static_cast<btDbvtProxy*>(it.node->data);
+    if (SplitBroadphase::IsStaticTrigger(proxy)) {
+      proxy->m_collisionFilterGroup |= kGroupTriggerTree;
+      trig.push_back(it);
+    } else {
+      leaves[solids++] = it;
+    }
+  }
+  leaves.resize(solids);
+  HangSubtree(broadphase.m_sets[btDbvtBroadphase::FIXED_SET], leaves);
+  HangSubtree(broadphase.triggers, trig);
+}
+
+void StaticBatch::HangSubtree(btDbvt& tree, const std::vector<LeafItem>& v) {
+  if (v.empty()) return;
+  btDbvtNode* sub = Halve(v, 0, v.size());
+  if (!tree.m_root) {
+    tree.m_root = sub;
   } else {
     btDbvtNode* top = NewNode();
-    top->childs[0] = fixed.m_root;
+    top->childs[0] = tree.m_root;
     top->childs[1] = sub;
-    Merge(fixed.m_root->volume, sub->volume, top->volume);
-    fixed.m_root->parent = top;
+    Merge(tree.m_root->volume, sub->volume, top->volume);
+    tree.m_root->parent = top;
     sub->parent = top;
-    fixed.m_root = top;
+    tree.m_root = top;
   }
-  fixed.m_leaves += static_cast<int>(leaves.size());
+  tree.m_leaves += static_cast<int>(v.size());
   btDbvt& moving = broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
   if (moving.m_root) {
     struct PairAdder : btDbvt::ICollide {
@@ -73,7 +94,7 @@ btDbvtNode* StaticBatch::NewNode() {
 // Leaves sorted along a Morton curve over the batch's bounds, then split in
 // halves: neighbours in the order are neighbours in space, so each half is a
 // compact box.
-btDbvtNode* StaticBatch::BuildTree(std::vector<LeafItem>& v) {
+void StaticBatch::SortLeaves(std::vector<LeafItem>& v) {
   float mn[3] = {v[0].c[0], v[0].c[1], v[0].c[2]}, mx[3] = {mn[0], mn[1], mn[2]};
   for (const LeafItem& it : v) {
     for (int k = 0; k < 3; ++k) {
@@ -101,7 +122,6 @@ btDbvtNode* StaticBatch::BuildTree(std::vector<LeafItem>& v) {
   std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
     return a.code != b.code ? a.code < b.code : a.order < b.order;
   });
-  return Halve(v, 0, v.size());
 }
 
 btDbvtNode* StaticBatch::Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi) {
@@ -132,7 +152,9 @@ void StaticBatch::FlushDoomed() {
     if (o->getWorldArrayIndex() < 0) continue;  // never made it into Bullet
     auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
     if (proxy) {
-      if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+      if (SplitBroadphase::InTriggerTree(proxy)) {
+        broadphase.triggers.remove(proxy->leaf);
+      } else if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
         broadphase.m_sets[1].remove(proxy->leaf);
       } else {
         broadphase.m_sets[0].remove(proxy->leaf);

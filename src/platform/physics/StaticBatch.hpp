@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/physics/PhysicsInternal.hpp"
+#include "platform/physics/SplitBroadphase.hpp"
 #include "platform/physics/StepWorld.hpp"
 
 static_assert(BT_BULLET_VERSION == 324,
@@ -37,7 +38,7 @@ class StaticBatch {
   // Spare collision objects (and, in the world, collider states) kept at most.
   static constexpr size_t kMaxSpares = 4096;
 
-  StaticBatch(btDbvtBroadphase& broadphase, btCollisionDispatcher& dispatcher, StepWorld& world)
+  StaticBatch(SplitBroadphase& broadphase, btCollisionDispatcher& dispatcher, StepWorld& world)
       : broadphase(broadphase), dispatcher(dispatcher), world(&world) {}
   StaticBatch(const StaticBatch&) = delete;
   StaticBatch& operator=(const StaticBatch&) = delete;
@@ -83,9 +84,10 @@ class StaticBatch {
     doomed.push_back({std::move(object), shape});
   }
 
-  // Adds the waiting static objects straight into the broadphase's tree of
-  // fixed objects. Inserting a segment's crops one by one walks the 15,000-leaf
-  // tree 1,500 times (and the stock path does it twice, moving them from the
+  // Adds the waiting static objects straight into the broadphase: solids into
+  // its tree of fixed objects, triggers into its tree of static triggers.
+  // Inserting a segment's crops one by one walks the 15,000-leaf tree 1,500
+  // times (and the stock path does it twice, moving them from the
   // moving tree to the fixed one a step later); instead the batch gets a
   // balanced subtree of its own, hung under a new root, and only the moving
   // objects are tested against it for pairs.
@@ -104,10 +106,14 @@ class StaticBatch {
     uint32_t code;
     uint32_t order;
   };
-  static btDbvtNode* BuildTree(std::vector<LeafItem>& v);
+  // Sorts the leaves along a Morton curve over their bounds.
+  static void SortLeaves(std::vector<LeafItem>& v);
+  // Hangs the sorted leaves under `tree`'s root as one balanced subtree and
+  // pairs them with the moving objects.
+  void HangSubtree(btDbvt& tree, const std::vector<LeafItem>& v);
   static btDbvtNode* Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi);
 
-  btDbvtBroadphase& broadphase;
+  SplitBroadphase& broadphase;
   btCollisionDispatcher& dispatcher;
   StepWorld* world;
 
@@ -123,7 +129,7 @@ class StaticBatch {
     ShapeDesc desc;
   };
   std::map<ShapeDesc, SharedShape> sharedShapes;
-  std::vector<LeafItem> leafScratch;
+  std::vector<LeafItem> leafScratch, triggerScratch;
   std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
   // Segments come and go all race long: their collision objects are kept for
   // the next segment.

@@ -3,6 +3,8 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
+
 #include "platform/physics/PhysicsInternal.hpp"
 
 namespace swathe::physics_detail {
@@ -12,6 +14,58 @@ StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase
                      const std::vector<btCollisionObject*>* followers)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), followers_(followers) {
   setForceUpdateAllAabbs(false);
+}
+
+namespace {
+
+// The registration serial behind a collision object: its collider's, or its body's.
+uint64_t SerialOf(const btCollisionObject* o) {
+  switch (o->getUserIndex()) {
+    case kKindCollider:
+      return static_cast<const ColliderState*>(o->getUserPointer())->serial;
+    case kKindBody:
+      return static_cast<const BodyState*>(o->getUserPointer())->serial;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void StepDispatcher::SortManifolds() {
+  const int n = m_manifoldsPtr.size();
+  if (n < 2) return;
+  scratch_.clear();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = m_manifoldsPtr[i];
+    uint64_t a = SerialOf(m->getBody0()), b = SerialOf(m->getBody1());
+    // Compound pairs keep one manifold per pair of parts: the parts tell them apart.
+    int p0 = -1, p1 = -1;
+    if (m->getNumContacts() > 0) {
+      p0 = m->getContactPoint(0).m_index0;
+      p1 = m->getContactPoint(0).m_index1;
+    }
+    if (a > b) {
+      std::swap(a, b);
+      std::swap(p0, p1);
+    }
+    scratch_.push_back({a, b, p0, p1, m});
+  }
+  std::stable_sort(scratch_.begin(), scratch_.end(), [](const Keyed& x, const Keyed& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    if (x.part0 != y.part0) return x.part0 < y.part0;
+    return x.part1 < y.part1;
+  });
+  for (int i = 0; i < n; ++i) {
+    m_manifoldsPtr[i] = scratch_[i].manifold;
+    m_manifoldsPtr[i]->m_index1a = i;  // where releaseManifold looks for it
+  }
+}
+
+void StepWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+  if (auto* d = dynamic_cast<StepDispatcher*>(getDispatcher())) d->SortManifolds();
+  btDiscreteDynamicsWorld::solveConstraints(solverInfo);
 }
 
 void StepWorld::updateAabbs() {
@@ -40,7 +94,29 @@ void StepWorld::calculateSimulationIslands() {
     b->setHitFraction(1);
   }
   uf.reset(n);
-  islands->findUnions(getDispatcher(), this);
+  // Bodies that touch join one island. The stock pass unites them in pair
+  // cache order, and the order of unions picks each island's id, which orders
+  // the solver's work; uniting in serial order keeps a step the same whatever
+  // order the broadphase found its pairs in.
+  unions_.clear();
+  btOverlappingPairCache* cache = getPairCache();
+  const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+  for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    if (!o0 || !o1 || !o0->mergesSimulationIslands() || !o1->mergesSimulationIslands()) continue;
+    uint64_t a = SerialOf(o0), b = SerialOf(o1);
+    int ta = o0->getIslandTag(), tb = o1->getIslandTag();
+    if (a > b) {
+      std::swap(a, b);
+      std::swap(ta, tb);
+    }
+    unions_.push_back({a, b, ta, tb});
+  }
+  std::sort(unions_.begin(), unions_.end(), [](const Union& x, const Union& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  });
+  for (const Union& u : unions_) uf.unite(u.tagA, u.tagB);
   int index = 0;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* b = m_nonStaticRigidBodies[i];

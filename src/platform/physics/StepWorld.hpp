@@ -24,6 +24,25 @@ static_assert(BT_BULLET_VERSION == 324,
 
 namespace swathe::physics_detail {
 
+// The collision dispatcher, with its manifolds put in a fixed order before the
+// solver sees them. Bullet's solver works through contacts in manifold order,
+// and that order follows the broadphase's pair cache, which any change to how
+// pairs are found reshuffles; sorted by the colliders' registration serials, a
+// step solves the same whatever the broadphase did.
+class StepDispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void SortManifolds();
+
+ private:
+  struct Keyed {
+    uint64_t a, b;
+    int part0, part1;
+    btPersistentManifold* manifold;
+  };
+  std::vector<Keyed> scratch_;
+};
+
 // A dynamics world whose per-step passes walk only the moving objects. Stock
 // Bullet walks every collision object several times per step (aabb update,
 // kinematic state, island bookkeeping), which with 15,000 static crops costs
@@ -43,6 +62,8 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar dt) override;
+  // Sorts the manifolds first when the dispatcher is a StepDispatcher.
+  void solveConstraints(btContactSolverInfo& solverInfo) override;
 
   // Same bookkeeping as the island manager's, over the non-static bodies only:
   // static and kinematic objects keep island tag -1 from creation on.
@@ -50,6 +71,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
  private:
   const std::vector<btCollisionObject*>* followers_;
+  struct Union {
+    uint64_t a, b;
+    int tagA, tagB;
+  };
+  std::vector<Union> unions_;
 };
 
 // Which broadphase pairs are worth a narrowphase: never static with static,

@@ -21,7 +21,7 @@ namespace {
 struct BulletWorld {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  SplitBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter filter;
   std::vector<btCollisionObject*> followers;
@@ -145,11 +145,14 @@ class Field {
     return out;
   }
 
-  // The crop a ray straight down at (x, z) hits, or -1.
-  int RayDown(float x, float z) {
+  // The crop a ray straight down at (x, z) hits, or -1. Rays see the static
+  // triggers only when asked to.
+  int RayDown(float x, float z, bool seeTriggers = true) {
     const btVector3 from(x, 5, z), to(x, -1, z);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    w_.broadphase.raysSeeTriggers = seeTriggers;
     w_.world.rayTest(from, to, cb);
+    w_.broadphase.raysSeeTriggers = false;
     if (!cb.hasHit() || cb.m_collisionObject == mover_.get()) return -1;
     return static_cast<int>(IndexOf(cb.m_collisionObject));
   }
@@ -164,7 +167,7 @@ class Field {
 
   // Fails the test where the broadphase is not as Bullet's own code leaves it.
   void ExpectSound() const {
-    const btDbvtBroadphase& bp = w_.broadphase;
+    const SplitBroadphase& bp = w_.broadphase;
     size_t proxies = 0;
     std::set<int> ids;
     for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
@@ -174,7 +177,9 @@ class Field {
         EXPECT_EQ(p->stage, stage);
         EXPECT_EQ(p->leaf->data, static_cast<const void*>(p));
         EXPECT_TRUE(ids.insert(p->m_uniqueId).second) << "two proxies share an id";
-        const btDbvt& set = bp.m_sets[stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
+        const btDbvt& set = SplitBroadphase::InTriggerTree(p)
+                                ? bp.triggers
+                                : bp.m_sets[stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
         const btDbvtNode* n = p->leaf;
         while (n->parent) n = n->parent;
         EXPECT_EQ(n, set.m_root) << "a proxy's leaf hangs outside its tree";
@@ -185,9 +190,9 @@ class Field {
       }
     }
     size_t leaves = 0;
-    for (const btDbvt& set : bp.m_sets) {
-      const int counted = CheckNode(set.m_root, nullptr);
-      EXPECT_EQ(counted, set.m_leaves);
+    for (const btDbvt* set : {&bp.m_sets[0], &bp.m_sets[1], &bp.triggers}) {
+      const int counted = CheckNode(set->m_root, nullptr);
+      EXPECT_EQ(counted, set->m_leaves);
       leaves += static_cast<size_t>(counted);
     }
     EXPECT_EQ(leaves, proxies);
@@ -252,6 +257,7 @@ TEST(StaticBatchTest, BatchedJoinsAndLeavesMatchBulletsOwnPath) {
          f.MoveMover(btVector3(45, 0.5f, 3));
        }},
   };
+  int cropRays = 0;
   for (auto& [what, act] : story) {
     SCOPED_TRACE(what);
     for (Field* f : {&batched, &stock}) {
@@ -269,9 +275,15 @@ TEST(StaticBatchTest, BatchedJoinsAndLeavesMatchBulletsOwnPath) {
                                  std::pair{btVector3(21, 0, 2), btVector3(24, 1, 8)}})
       EXPECT_EQ(batched.CropsIn(lo, hi), stock.CropsIn(lo, hi));
     for (float x : {0.0f, 7.0f, 21.0f, 33.0f, 47.0f, 59.0f})
-      for (float z : {0.0f, 5.0f, 9.0f})
+      for (float z : {0.0f, 5.0f, 9.0f}) {
         EXPECT_EQ(batched.RayDown(x, z), stock.RayDown(x, z)) << "ray at " << x << ", " << z;
+        // The batched crops sit in the trigger tree, which a ray walks only when asked.
+        if (stock.RayDown(x, z) < 0) continue;
+        ++cropRays;
+        EXPECT_EQ(batched.RayDown(x, z, false), -1) << "ray at " << x << ", " << z;
+      }
   }
+  EXPECT_GT(cropRays, 20);
 }
 
 TEST(StaticBatchTest, ACropRemovedBeforeItJoinedNeverReachesBullet) {

@@ -1,0 +1,191 @@
+// Rays across a field of static triggers (crops): they still find the ground,
+// fences, pads and opponents exactly where they are, see crops only when asked
+// to, and moving bodies still meet the crops they drive into.
+#include <gtest/gtest.h>
+
+#include "PhysicsTestSupport.hpp"
+
+namespace swathe::test {
+namespace {
+
+class RaysAmongCropsTest : public PhysicsFixture {
+ protected:
+  void SetUp() override {
+    ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    ground->SetLayer(8);  // "Plane"
+    Box("Fence", {6, 1, 0}, {0.5f, 2, 20});
+    Box("Pad", {0, 0.05f, -6}, {2, 0.1f, 2});
+    // A row of crops: 8 × 8 triggers, 1 m apart, 1 m tall, on the ground.
+    row = scene.CreateObject("Row");
+    for (int x = 0; x < 8; ++x)
+      for (int z = 0; z < 8; ++z)
+        Box("Crop", {-4.0f + x, 0.5f, -4.0f + z}, {0.5f, 1, 0.5f}, row, true);
+    // An opponent: a kinematic box with a trigger volume of its own.
+    opponent = Body("Opponent", {-8, 0.5f, 0}, {1, 1, 1}, 1, false);
+    opponent->SetKinematic(true);
+    opponent->gameObject()->SetLayer(9);  // "Car"
+    Box("OpponentVolume", {0, 0, 0}, {2, 2, 2}, opponent->gameObject(), true)->SetLayer(9);
+    Step();
+  }
+
+  GameObject* ground = nullptr;
+  GameObject* row = nullptr;
+  Rigidbody* opponent = nullptr;
+};
+
+struct CropRay {
+  const char* name;
+  Vec3 origin, direction;
+  const char* layer;  // nullptr: every layer
+  QueryTriggers triggers;
+  const char* expected;  // nullptr: no hit
+  float distance;
+};
+
+class CropRayTest : public RaysAmongCropsTest, public ::testing::WithParamInterface<CropRay> {};
+
+TEST_P(CropRayTest, HitsWhatItMustThroughTheCrops) {
+  const CropRay& c = GetParam();
+  const LayerMask mask = c.layer ? Physics::LayerMaskFor(c.layer) : Physics::AllLayers();
+  RaycastHit hit;
+  const bool found = Physics::Raycast(c.origin, c.direction, 30, mask, &hit, c.triggers);
+  if (!c.expected) {
+    EXPECT_FALSE(found) << hit.collider->gameObject()->name();
+    return;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(hit.collider->gameObject()->name(), c.expected);
+  EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Field, CropRayTest,
+    ::testing::Values(
+        // Ground rays straight down through a crop.
+        CropRay{"groundUnderACrop",
+                {-1, 5, -1},
+                {0, -1, 0},
+                nullptr,
+                QueryTriggers::Ignore,
+                "Ground",
+                5},
+        CropRay{"groundLayerOnly",
+                {-1, 5, -1},
+                {0, -1, 0},
+                "Plane",
+                QueryTriggers::Ignore,
+                "Ground",
+                5},
+        CropRay{
+            "theCropWhenAsked", {-1, 5, -1}, {0, -1, 0}, nullptr, QueryTriggers::Hit, "Crop", 4},
+        CropRay{"padBesideTheField",
+                {0, 5, -6},
+                {0, -1, 0},
+                nullptr,
+                QueryTriggers::Ignore,
+                "Pad",
+                4.9f},
+        // Steering rays level across the field.
+        CropRay{"fenceAcrossTheField",
+                {-6, 0.5f, 0},
+                {1, 0, 0},
+                nullptr,
+                QueryTriggers::Ignore,
+                "Fence",
+                11.75f},
+        CropRay{"firstCropAcrossTheField",
+                {-6, 0.5f, 0},
+                {1, 0, 0},
+                nullptr,
+                QueryTriggers::Hit,
+                "Crop",
+                1.75f},
+        CropRay{"opponentAcrossTheField",
+                {5, 0.5f, 0},
+                {-1, 0, 0},
+                "Car",
+                QueryTriggers::Ignore,
+                "Opponent",
+                12.5f},
+        CropRay{"opponentOrFenceAnyLayer",
+                {5, 0.5f, 0},
+                {-1, 0, 0},
+                nullptr,
+                QueryTriggers::Ignore,
+                "Opponent",
+                12.5f},
+        CropRay{"opponentVolumeWhenAsked",
+                {-8, 5, 0},
+                {0, -1, 0},
+                "Car",
+                QueryTriggers::Hit,
+                "OpponentVolume",
+                3.5f},
+        // Nothing but crops on the way: a ray that ignores them finds nothing.
+        CropRay{"onlyCropsOnTheWay",
+                {-4, 0.5f, -10},
+                {0, 0, 1},
+                nullptr,
+                QueryTriggers::Ignore,
+                nullptr,
+                0},
+        CropRay{"upwardFromAmongCrops",
+                {-2, 0.5f, -2},
+                {0, 1, 0},
+                nullptr,
+                QueryTriggers::Ignore,
+                nullptr,
+                0}),
+    [](const ::testing::TestParamInfo<CropRay>& p) { return std::string(p.param.name); });
+
+TEST_F(RaysAmongCropsTest, MovedAndRemovedCropsAreFoundWhereTheyAreNow) {
+  GameObject* crop = row->child(0);  // at (-4, 0.5, -4)
+  crop->transform().SetPosition({-10, 0.5f, 6});
+  Step();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({-10, 5, 6}, {0, -1, 0}, 30, Physics::AllLayers(), &hit,
+                               QueryTriggers::Hit));
+  EXPECT_EQ(hit.collider->gameObject(), crop);
+  ASSERT_TRUE(Physics::Raycast({-4, 5, -4}, {0, -1, 0}, 30, Physics::AllLayers(), &hit,
+                               QueryTriggers::Hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+  // Still a trigger: rays that ignore triggers pass it at its new place too.
+  ASSERT_TRUE(Physics::Raycast({-10, 5, 6}, {0, -1, 0}, 30, Physics::AllLayers(), &hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+
+  row->SetActive(false);
+  Step();
+  ASSERT_TRUE(Physics::Raycast({-1, 5, -1}, {0, -1, 0}, 30, Physics::AllLayers(), &hit,
+                               QueryTriggers::Hit));
+  EXPECT_EQ(hit.collider->gameObject(), ground);
+}
+
+TEST_F(RaysAmongCropsTest, AMovingBodyMeetsTheCropsItDrivesInto) {
+  Listen(opponent->gameObject()->child(0));  // the volume
+  // A crop that joins after the opponent, and one moved into its path.
+  Box("LateCrop", {-6, 0.5f, 0}, {0.5f, 1, 0.5f}, nullptr, true);
+  GameObject* moved = row->child(63);  // at (3, 0.5, 3), out of the opponent's way
+  moved->SetName("MovedCrop");
+  moved->transform().SetPosition({-5.5f, 0.5f, 1});
+  Step();
+  auto* drive = opponent->gameObject()->AddComponent<Drive>();
+  drive->velocity = {10, 0, 0};
+  Step(40);  // from x -8 to x 0: through the late crop, the moved one and a column of the row
+  const std::vector<std::string> enters = Lines("trigger-enter");
+  auto entered = [&](const std::string& what) {
+    for (const std::string& l : enters)
+      if (l.find(" " + what + ":") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(entered("LateCrop"));
+  EXPECT_TRUE(entered("MovedCrop"));
+  size_t crops = 0;
+  for (const std::string& l : enters)
+    if (l.find("OpponentVolume trigger-enter Crop:") != std::string::npos) ++crops;
+  // The volume (2 m wide at z 0, front edge from x -7 to 1) sweeps the row's
+  // crops at z -1, 0 and 1 from x -4 to 1: 18 of them, each entered once.
+  EXPECT_EQ(crops, 18u) << ::testing::PrintToString(enters);
+}
+
+}  // namespace
+}  // namespace swathe::test
