@@ -108,6 +108,7 @@ void GameManager::GameReset() {
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
   SetLevelScore(0);
+  ChooseTrack();
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
   if (CameraManager* rig = CameraManager::instance.Get()) rig->SwitchToGame(true);
   if (SideObjectManager::Instance) SideObjectManager::Instance->ResetItems();
@@ -122,10 +123,22 @@ void GameManager::GameReset() {
   }
 }
 
-void GameManager::InitWorld() {
+void GameManager::ChooseTrack() {
+  if (nextTrack) {
+    track = *nextTrack;
+    nextTrack.reset();
+    return;
+  }
   const int level = DataManager::PlayerLevel();
   const int kind = level > 6 ? Random::Range(0, 20) % 6 : (level - 1) % 6;
-  mGameType = static_cast<GameType>(kind);
+  track.kind = static_cast<GameType>(kind);
+  track.seed = Random::NextU32() % TrackId::kTrackSeeds;
+}
+
+void GameManager::InitWorld() {
+  mGameType = track.kind;
+  // The track draws from its own stream from here on: the same code, the same track.
+  SeedTrackRandom(track);
   if (PlaneManager::Instance) PlaneManager::Instance->StartPlane();
 }
 
