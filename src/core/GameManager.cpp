@@ -108,7 +108,6 @@ void GameManager::GameReset() {
   SetCutGrassCount(0);
   SetLevelCheckNum(0);
   SetLevelScore(0);
-  ChooseTrack();
   if (PlaneManager::Instance) PlaneManager::Instance->ResetPlane();
   if (CameraManager* rig = CameraManager::instance.Get()) rig->SwitchToGame(true);
   if (SideObjectManager::Instance) SideObjectManager::Instance->ResetItems();
@@ -136,6 +135,7 @@ void GameManager::ChooseTrack() {
 }
 
 void GameManager::InitWorld() {
+  ChooseTrack();
   mGameType = track.kind;
   // The track draws from its own stream from here on: the same code, the same track.
   SeedTrackRandom(track);

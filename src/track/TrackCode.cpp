@@ -71,8 +71,7 @@ std::optional<TrackId> DecodeTrack(std::string_view code) {
   }
   v = (v + kCodes - kShift) % kCodes * kUnspread % kCodes;
   const uint64_t packed = v / kChecks;
-  if (packed >= TrackId::kTrackSeeds * kKinds || v % kChecks != Check(packed))
-    return std::nullopt;
+  if (packed >= TrackId::kTrackSeeds * kKinds || v % kChecks != Check(packed)) return std::nullopt;
   return TrackId{static_cast<uint32_t>(packed / kKinds), static_cast<GameType>(packed % kKinds)};
 }
 
