@@ -3,7 +3,7 @@
 //   swathe-replay 1                  first line: the format and its version
 //   seed 42                          the random seed of the run
 //   vehicle wheeled                  optional: the vehicle (cutter or wheeled) it drove
-//   track QHXBTA                     optional: the track code its first race started on
+//   track FOHXHL                     optional: the track code its first race started on
 //   # a comment; blank lines are ignored
 //   0 tap ButtonStartGame            from frame 0, tap the button bound to that handler
 //   12 touch down 0 640 360          finger 0 touches the screen at (640, 360) pixels
