@@ -1,7 +1,7 @@
 // Track codes over whole races of the game's own data: a code lays the same
 // segments, pads and crops whatever the player, the opponents or the frame
 // rate do, another code lays another track, and the end panel's race-again
-// button runs the same track straight away.
+// button (and the pause menu's restart) runs the same track straight away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -228,6 +228,18 @@ TEST(TrackCodeRace, RaceThisTrackAgainStartsTheSameTrackAndThePanelsShowItsCode)
   const std::vector<SegmentPrint> again = run.TakeSegments();
   ASSERT_GE(again.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(again[i], first[i]) << i;
+
+  // The pause menu's restart runs the same track too.
+  ASSERT_TRUE(run.Tap("ButtonPause"));
+  run.Frame();
+  ASSERT_TRUE(run.Tap("ButtonPauseRestart"));
+  run.TakeSegments();  // the raced segments seen since; the reset has taken them off
+  run.Seconds(3);
+  EXPECT_EQ(run.gm().mGameState, E_GameState::RunGame);
+  EXPECT_EQ(run.gm().trackCode(), code);
+  const std::vector<SegmentPrint> restarted = run.TakeSegments();
+  ASSERT_GE(restarted.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(restarted[i], first[i]) << i;
 
   // The end panel's other button goes on to a fresh track.
   run.RaceToTheEnd(/*bot=*/false, 1, 0);
