@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/PlayerVehicle.hpp"
+#include "track/TrackCode.hpp"
 
 namespace swathe {
 
@@ -25,6 +26,7 @@ struct Options {
   double seconds = -1;    // --seconds S
   uint64_t seed = 0;      // --seed N
   bool seedGiven = false;
+  std::optional<TrackId> track;  // --track CODE: the first race's track
   std::filesystem::path dataDir;     // --data-dir DIR (empty: the default data directory)
   std::filesystem::path assetsDir;   // --assets DIR (empty: the built-in assets folder)
   std::filesystem::path screenshot;  // --screenshot FILE.png

@@ -50,6 +50,8 @@ std::string UsageText() {
          "  --screenshot FILE     render frames offscreen and write FILE (PNG)\n"
          "  --seed N              seed of the random source (default: a fresh one in\n"
          "                        the window, logged; 0 headless and for screenshots)\n"
+         "  --track CODE          start on the track of a track code (six letters, shown\n"
+         "                        on the pause and end panels and in each report line)\n"
          "  --data-dir DIR        where progress and the log are kept\n"
          "                        (default $XDG_DATA_HOME/swathe or ~/.local/share/swathe)\n"
          "  --assets DIR          load the game data from DIR instead of the built-in assets\n"
@@ -122,6 +124,15 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
       o.seed = static_cast<uint64_t>(seed);
       o.seedGiven = true;
+    } else if (arg == "--track") {
+      if (!value(v)) return false;
+      o.track = DecodeTrack(v);
+      if (!o.track) {
+        error = fmt::format("--track needs a track code of six letters, as the game shows it, "
+                            "not \"{}\"",
+                            v);
+        return false;
+      }
     } else if (arg == "--data-dir") {
       if (!value(v)) return false;
       if (v.empty()) {

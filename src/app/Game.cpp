@@ -5,6 +5,7 @@
 #include "app/App.hpp"
 #include "app/Components.hpp"
 #include "art/GameArt.hpp"
+#include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/base/Log.hpp"
@@ -151,6 +152,8 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   game->scene_->ApplySettings(lib.sceneSettings());
   AddEngineSystems(*game->scene_);
   game->scene_->Load(*lib.scene());
+  // The first race is laid on the asked track (its first reset comes later, once loaded).
+  if (GameManager* gm = GameManager::Instance.Get()) gm->nextTrack = options.track;
   return game;
 }
 

@@ -114,6 +114,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<AttributionSDK>("AttributionSDK");
   ComponentRegistry::Register<AttributionCallbacks>("AttributionCallbacks");
   RegisterHandler<EndPanel>("ButtonReStart", &EndPanel::ButtonReStart);
+  RegisterHandler<EndPanel>("ButtonRaceTrackAgain", &EndPanel::ButtonRaceTrackAgain);
   RegisterHandler<KnivesPanel>("ButtonClose", &KnivesPanel::ButtonClose);
   RegisterHandler<UIKnivesItem>("ButtonKnife", &UIKnivesItem::ButtonKnife);
   RegisterHandler<UIKnivesItem>("ButtonWatchAds", &UIKnivesItem::ButtonWatchAds);

@@ -46,6 +46,7 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
     options.seedGiven = true;
     // The vehicle it was played with, unless the command line names one.
     if (s->script_.vehicle && !options.vehicle) options.vehicle = s->script_.vehicle;
+    if (s->script_.track) options.track = s->script_.track;
   }
   if (!options.record.empty()) {
     s->record_.open(options.record, std::ios::out | std::ios::trunc);
@@ -55,6 +56,7 @@ std::unique_ptr<RaceSession> RaceSession::Create(Options& options, std::string& 
     }
     s->record_ << "swathe-replay 1\nseed " << options.seed << "\n";
     if (options.vehicle) s->record_ << "vehicle " << PlayerVehicleName(*options.vehicle) << "\n";
+    if (options.track) s->record_ << "track " << EncodeTrack(*options.track) << "\n";
   }
   if (!options.report.empty()) {
     s->report_.open(options.report, std::ios::out | std::ios::trunc);
@@ -227,6 +229,7 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
     resultAtStart_ = gm->lastResult();
     maxCutsSinceCheck_ = 0;
     levelBefore_ = DataManager::PlayerLevel();
+    track_ = gm->trackCode();
     checkPointBefore_ = DataManager::PlayerCheckPoint();
   }
   if (running_) {
@@ -273,11 +276,11 @@ void RaceSession::WriteReport(Game& /*game*/) {
       "{{\"race\": {}, \"result\": \"{}\", \"cuts\": {}, \"score\": {}, \"checks\": {}, "
       "\"cutTarget\": {}, \"passedCutTarget\": {}, \"gameSeconds\": {:.3f}, \"frames\": {}, "
       "\"levelBefore\": {}, \"checkPointBefore\": {}, \"levelAfter\": {}, \"checkPointAfter\": {}, "
-      "\"knockouts\": {}, \"opponentCrashes\": {}}}",
+      "\"knockouts\": {}, \"opponentCrashes\": {}, \"track\": \"{}\"}}",
       racesEnded_, result_ == 1 ? "won" : "lost", cuts_, score_, checks_, target,
       maxCutsSinceCheck_ >= target ? "true" : "false", raceEndTime_ - raceStartTime_,
       raceEndFrame_ - raceStartFrame_, levelBefore_, checkPointBefore_, level,
-      DataManager::PlayerCheckPoint(), knockouts_, opponentCrashes_);
+      DataManager::PlayerCheckPoint(), knockouts_, opponentCrashes_, track_);
   if (report_.is_open()) {
     report_ << line << "\n";
     report_.flush();

@@ -83,6 +83,7 @@ class RaceSession {
   int64_t raceEndFrame_ = 0;
   double raceEndTime_ = 0;
   int maxCutsSinceCheck_ = 0;
+  std::string track_;  // the race's track code
   int levelBefore_ = 1;
   int checkPointBefore_ = 0;
   int result_ = -1;

@@ -70,6 +70,11 @@ std::optional<ReplayScript> ParseReplay(const std::string& text, const std::stri
         return fail("expected \"vehicle cutter\" or \"vehicle wheeled\"");
       continue;
     }
+    if (w[0] == "track") {
+      if (w.size() != 2 || !(script.track = DecodeTrack(w[1])))
+        return fail("expected \"track CODE\" with a six-letter track code");
+      continue;
+    }
     ReplayEvent e;
     if (!ToInt(w[0], e.frame) || e.frame < 0) return fail("expected a frame number, found " + w[0]);
     if (e.frame < lastFrame) return fail("frames must not go back in time");
@@ -142,6 +147,7 @@ std::string FormatReplayEvent(const ReplayEvent& e) {
 
 std::string FormatReplay(const ReplayScript& script) {
   std::string text = fmt::format("swathe-replay 1\nseed {}\n", script.seed);
+  if (script.track) text += "track " + EncodeTrack(*script.track) + "\n";
   bool endWritten = script.endFrame < 0;
   for (const ReplayEvent& e : script.events) {
     // Frames never go back, so the end goes before the first event after it.

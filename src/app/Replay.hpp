@@ -3,6 +3,7 @@
 //   swathe-replay 1                  first line: the format and its version
 //   seed 42                          the random seed of the run
 //   vehicle wheeled                  optional: the vehicle (cutter or wheeled) it drove
+//   track FOHXHL                     optional: the track code its first race started on
 //   # a comment; blank lines are ignored
 //   0 tap ButtonStartGame            from frame 0, tap the button bound to that handler
 //   12 touch down 0 640 360          finger 0 touches the screen at (640, 360) pixels
@@ -30,6 +31,7 @@
 
 #include "core/PlayerVehicle.hpp"
 #include "platform/base/Math.hpp"
+#include "track/TrackCode.hpp"
 
 namespace swathe {
 
@@ -46,6 +48,7 @@ struct ReplayEvent {
 struct ReplayScript {
   uint64_t seed = 0;
   std::optional<PlayerVehicle> vehicle;  // "vehicle cutter|wheeled": the run's vehicle
+  std::optional<TrackId> track;          // "track CODE": the first race's track
   std::vector<ReplayEvent> events;
   int64_t endFrame = -1;  // -1: no end given
 };

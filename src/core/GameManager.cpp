@@ -122,10 +122,23 @@ void GameManager::GameReset() {
   }
 }
 
-void GameManager::InitWorld() {
+void GameManager::ChooseTrack() {
+  if (nextTrack) {
+    track = *nextTrack;
+    nextTrack.reset();
+    return;
+  }
   const int level = DataManager::PlayerLevel();
   const int kind = level > 6 ? Random::Range(0, 20) % 6 : (level - 1) % 6;
-  mGameType = static_cast<GameType>(kind);
+  track.kind = static_cast<GameType>(kind);
+  track.seed = Random::NextU32() % TrackId::kTrackSeeds;
+}
+
+void GameManager::InitWorld() {
+  ChooseTrack();
+  mGameType = track.kind;
+  // The track draws from its own stream from here on: the same code, the same track.
+  SeedTrackRandom(track);
   if (PlaneManager::Instance) PlaneManager::Instance->StartPlane();
 }
 

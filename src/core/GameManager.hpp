@@ -7,6 +7,7 @@
 #include "core/TrovelGameManager.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/ManagerRef.hpp"
+#include "track/TrackCode.hpp"
 
 namespace swathe {
 
@@ -41,6 +42,10 @@ class GameManager : public TrovelGameManager {
   // Seconds of game time a race may run: a race that has not ended by then
   // (bad data, a vehicle that can reach neither a finish nor a fence) is lost.
   float raceTimeLimit = 300;
+  // The track of the race being set up or run, and the one the next reset
+  // lays instead of a fresh track (a --track code, "race this track again").
+  TrackId track;
+  std::optional<TrackId> nextTrack;
   bool CanTouch = false;
   bool isLoaded = false;
   bool isTouching = false;
@@ -70,6 +75,7 @@ class GameManager : public TrovelGameManager {
   void GameOver(bool success);
   void SwitchPlayer();
   void InitWorld();
+  std::string trackCode() const { return EncodeTrack(track); }
   void InitPlayer();
   void ObjectPoolerLoadSuccess();
   void HandheldVibrate(int vibrate);
@@ -83,6 +89,7 @@ class GameManager : public TrovelGameManager {
 
  private:
   void DestroyPlayer();
+  void ChooseTrack();
   BlackFade* FindFader() const;
 
   int _levelCheckNum = 0;

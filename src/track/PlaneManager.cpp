@@ -2,7 +2,7 @@
 
 #include "core/GameManager.hpp"
 #include "core/PrefabManager.hpp"
-#include "platform/base/Random.hpp"
+#include "track/TrackCode.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "track/SideObjectManager.hpp"
@@ -89,7 +89,7 @@ void PlaneManager::StartPlane() {
   mPlaneIndex = 0;
   finishDue_ = false;
   planeLength = 60;
-  if (!planeItem.empty()) CreateOrdinary(planeItem[0], Random::Range(0, 3));
+  if (!planeItem.empty()) CreateOrdinary(planeItem[0], TrackRandom().Range(0, 3));
   startPlane = true;
 }
 
@@ -112,9 +112,9 @@ void PlaneManager::FixedUpdate() {
   }
   planeLength = 60;
   ++num;
-  random = num <= 4 ? Random::Range(0, 2) : Random::Range(0, 3);
+  random = num <= 4 ? TrackRandom().Range(0, 2) : TrackRandom().Range(0, 3);
   if (static_cast<size_t>(random) < planeItem.size())
-    CreateOrdinary(planeItem[static_cast<size_t>(random)], Random::Range(2, 5));
+    CreateOrdinary(planeItem[static_cast<size_t>(random)], TrackRandom().Range(2, 5));
   if (mPlaneIndex >= 10 && planeFinishPrefab) finishDue_ = true;
 }
 

@@ -5,9 +5,9 @@
 // so no step makes two segments).
 //
 // It watches the player at every physics step, not every frame: a segment
-// draws from the random source (its pads, its crops' looks), and so do the
-// cuts of each step, so it must come between the same two steps at any frame
-// rate for the track to be the same.
+// draws from the track's own stream (its pads, its crops' looks; see
+// TrackCode.hpp), and the cuts of each step draw from the shared one, so it
+// must come between the same two steps at any frame rate for a race to be the same.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/base/Random.hpp"
+#include "track/TrackCode.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleSystem.hpp"
@@ -31,10 +32,10 @@ std::string WorldGrass::CheckData() const {
 }
 
 void WorldGrass::OnEnable() {
-  const int look = Random::Range(0, static_cast<int>(grassMeshes.size()));
+  const int look = TrackRandom().Range(0, static_cast<int>(grassMeshes.size()));
   if (MeshRenderer* body = grassBody.Get()) {
     if (!grassMeshes.empty()) body->SetMesh(grassMeshes[static_cast<size_t>(look)]);
-    const float r = Random::Range(rotationRandInterval.x, rotationRandInterval.y);
+    const float r = TrackRandom().Range(rotationRandInterval.x, rotationRandInterval.y);
     body->transform().SetLocalRotation(EulerDegrees(-90, r, 0));
   }
   isTrigger = false;

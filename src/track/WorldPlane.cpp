@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/GameManager.hpp"
-#include "platform/base/Random.hpp"
+#include "track/TrackCode.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
@@ -33,7 +33,7 @@ std::string WorldPlane::CheckData() const {
 void WorldPlane::SetPlaneData(float len, float posZ) {
   randGrassWidth = 6;
   num = HeightAt(posZ);
-  if (isRandWidth) randGrassWidth = Random::Range(0, 10) >= 5 ? 6 : 4;
+  if (isRandWidth) randGrassWidth = TrackRandom().Range(0, 10) >= 5 ? 6 : 4;
   transform().SetLocalPosition({0, num, posZ});
   planeLength = len;
   SpawnFinishLine(len);
@@ -75,7 +75,7 @@ void WorldPlane::randomAddSpeed(int count) {
   // distinct pads could never finish).
   const int want = std::min(count, pads);
   while (static_cast<int>(numList.size()) < want) {
-    const int pick = Random::Range(0, pads);
+    const int pick = TrackRandom().Range(0, pads);
     if (std::find(numList.begin(), numList.end(), pick) == numList.end()) numList.push_back(pick);
   }
   for (int index : numList) holder->child(static_cast<size_t>(index))->SetActive(true);

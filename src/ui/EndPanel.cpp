@@ -13,6 +13,7 @@
 #include "ui/BlackFade.hpp"
 #include "ui/LevelCheckStrip.hpp"
 #include "ui/NewKnifeUnlock.hpp"
+#include "ui/PausePanel.hpp"
 #include "ui/UILevelCheckTag.hpp"
 
 namespace swathe {
@@ -49,6 +50,7 @@ void EndPanel::Fields(FieldVisitor& v) {
   v("smallCutterEffect", smallCutterEffect);
   v("effectUIObjs", effectUIObjs);
   v("newKnifeUnlock", newKnifeUnlock);
+  v("trackLabel", trackLabel);
 }
 
 TweenScale* EndPanel::LevelPop() const {
@@ -69,6 +71,8 @@ void EndPanel::Show(bool success, bool direct) {
 
   // The level rules decide and store the race's changes; this panel shows them.
   const int raceScore = GameManager::Instance ? GameManager::Instance->mLevelScore() : 0;
+  if (Label* code = trackLabel.Get(); code && GameManager::Instance)
+    code->SetText("TRACK " + GameManager::Instance->trackCode());
   const RaceEndResult r = LevelRules::EndRace(success, raceScore, DataManager::Instance.Get());
   SetText(curLevelLabel, r.before.level);
   SetText(nextLevelLabel, r.before.level + 1);
@@ -150,6 +154,14 @@ void EndPanel::ButtonReStart() {
     if (BlackFade* f = fade->GetComponent<BlackFade>()) f->ShowLoading();
   }
   if (GameManager* gm = GameManager::Instance.Get()) gm->GameReset();
+}
+
+void EndPanel::ButtonRaceTrackAgain() {
+  GameManager* gm = GameManager::Instance.Get();
+  if (!gm) return;
+  gm->nextTrack = gm->track;
+  ButtonReStart();
+  gm->StartRoutine(PausePanel::StartRaceWhenLoaded());
 }
 
 }  // namespace swathe

@@ -1,8 +1,9 @@
 // EndPanel: closes every race. Has the level rules (core/LevelRules) apply
 // the result to the stored progress, then shows the win or loss view with the level and
 // the race score, rebuilds the check-mark strip and animates the marks the
-// race gained or lost. Its restart button covers the screen with the loading
-// art and resets the race.
+// race gained or lost, and the race's track code. Its restart button covers
+// the screen with the loading art and resets the race on a fresh track; its
+// race-again button does the same on the same track and starts the race.
 //
 // A level advance stores the check points back at 0 at once, so restarting
 // before the animation is over cannot carry the old level's check points into
@@ -42,6 +43,7 @@ class EndPanel : public BasePanel {
   Ref<ParticleSystem> smallCutterEffect;
   std::vector<Ref<GameObject>> effectUIObjs;
   Ref<NewKnifeUnlock> newKnifeUnlock;  // optional: presents a cutter the level unlocked
+  Ref<Label> trackLabel;               // optional: the race's track code
   int lastCheckPoint = 0;
 
   // Seconds after Show at which a newly unlocked cutter is presented: after
@@ -57,6 +59,9 @@ class EndPanel : public BasePanel {
   void UpdateLevelCheck();
   void ShowEffectUI(bool show);
   void ButtonReStart();
+  // Races the track just raced once more: the reset lays the same track and
+  // the race starts as soon as the vehicle is ready.
+  void ButtonRaceTrackAgain();
 
  private:
   TweenScale* LevelPop() const;

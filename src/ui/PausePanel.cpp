@@ -41,6 +41,10 @@ void PausePanel::Open() {
   if (GameObject* w = window.Get()) w->SetActive(true);
   if (GameObject* rows = raceRows.Get()) rows->SetActive(racing);
   if (Label* count = countLabel.Get()) count->gameObject()->SetActive(false);
+  if (Label* code = trackLabel.Get()) {
+    code->gameObject()->SetActive(racing);
+    if (racing) code->SetText("TRACK " + gm->trackCode());
+  }
   count_ = 0;
   inSettings_ = false;
   scene().SetHeld(true);
@@ -139,14 +143,16 @@ Routine StartRaceWhenReady() {
 
 }  // namespace
 
-Routine PausePanel::StartWhenLoaded() { return StartRaceWhenReady(); }
+Routine PausePanel::StartRaceWhenLoaded() { return StartRaceWhenReady(); }
 
 void PausePanel::ButtonPauseRestart() {
   if (!isOpen() || counting()) return;
   Release();
+  // The same track again, from its start.
+  if (GameManager* gm = GameManager::Instance.Get()) gm->nextTrack = gm->track;
   ResetToMenu(scene());
   // The routine belongs to the game manager: it runs once the game goes on.
-  if (GameManager* gm = GameManager::Instance.Get()) gm->StartRoutine(StartWhenLoaded());
+  if (GameManager* gm = GameManager::Instance.Get()) gm->StartRoutine(StartRaceWhenLoaded());
 }
 
 void PausePanel::ButtonPauseMenu() {

@@ -46,10 +46,13 @@ class PausePanel : public Component {
   void ButtonPauseMenu();
   void ButtonPauseSettings();
 
+  // Presses the menu's start once the reset's fresh vehicle has had its first
+  // frame; a routine for the game manager to run after a reset.
+  static Routine StartRaceWhenLoaded();
+
  private:
   void Release();  // closes the panel and lets the game go on at once
   void ShowCount();
-  Routine StartWhenLoaded();
 
   float count_ = 0;  // seconds of the count left; 0: not counting
   bool open_ = false;

@@ -64,6 +64,10 @@ TEST(CommandLine, FlagsAndBadValues) {
        "--vehicle needs cutter or wheeled, not \"Wheeled\""},
       {{"swathe", "--vehicle", ""}, false, "--vehicle needs cutter or wheeled, not \"\""},
       {{"swathe", "--vehicle"}, false, "--vehicle needs a value"},
+      {{"swathe", "--track", "ZZZZZZ"}, false, "--track needs a track code of six letters"},
+      {{"swathe", "--track", "abc"}, false, "as the game shows it, not \"abc\""},
+      {{"swathe", "--track", ""}, false, "--track needs a track code"},
+      {{"swathe", "--track"}, false, "--track needs a value"},
   };
   for (const ArgCase& c : cases) {
     Options o;
@@ -90,6 +94,10 @@ TEST(CommandLine, FlagsAndBadValues) {
   const char* msaa[] = {"swathe", "--msaa", "8"};
   ASSERT_TRUE(ParseCommandLine(3, msaa, window, error));
   EXPECT_EQ(window.msaa, 8);
+  const std::string code = EncodeTrack({9, GameType::TypeRice});
+  const char* track[] = {"swathe", "--track", code.c_str()};
+  ASSERT_TRUE(ParseCommandLine(3, track, window, error)) << error;
+  EXPECT_EQ(window.track, (TrackId{9, GameType::TypeRice}));
   const char* shot[] = {"swathe", "--screenshot", "out.png"};
   ASSERT_TRUE(ParseCommandLine(3, shot, o, error));
   EXPECT_EQ(o.mode, RunMode::Screenshot);

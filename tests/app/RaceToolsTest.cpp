@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
@@ -195,6 +197,47 @@ TEST_F(RaceToolsTest, AScreenshotStopsAtTheReplaysEndLine) {
   const std::vector<std::string> record = Lines(ReadAll(dir / "again.replay"));
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(record.back(), "40 end");
+}
+
+// A run on a --track code reports it, records it, and its replay races the
+// same track to the same report; the next race is on a track of its own.
+TEST_F(RaceToolsTest, ATrackCodeIsReportedRecordedAndReplayed) {
+  const TrackId track{4242, GameType::TypeBluegrass};
+  const std::string code = EncodeTrack(track);
+  Options run = Headless(dir / "run");
+  run.autoplay = true;
+  run.races = 2;
+  run.seed = 6;
+  run.track = track;
+  run.record = dir / "run.replay";
+  run.report = dir / "run.jsonl";
+  ASSERT_EQ(RunHeadless(run), 0);
+  const std::string runReport = ReadAll(run.report);
+  const std::vector<std::string> lines = Lines(runReport);
+  ASSERT_EQ(lines.size(), 2u) << runReport;
+  EXPECT_NE(lines[0].find("\"track\": \"" + code + "\""), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("\"track\": \"" + code + "\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("\"track\": \""), std::string::npos) << lines[1];
+  EXPECT_NE(ReadAll(run.record).find("\ntrack " + code + "\n"), std::string::npos);
+
+  Options again = Headless(dir / "again");
+  again.replay = run.record;
+  again.report = dir / "again.jsonl";
+  ASSERT_EQ(RunHeadless(again), 0);
+  EXPECT_EQ(ReadAll(again.report), runReport);
+}
+
+TEST_F(RaceToolsTest, ABadTrackCodeStopsTheGameWithExitCode2AndSaysWhichFlag) {
+  const std::string command = "'" + std::string(SWATHE_BINARY) +
+                              "' --headless --frames 1 --track NOCODE --data-dir '" +
+                              (dir / "data").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(ReadAll(dir / "err.txt").find("--track needs a track code of six letters"),
+            std::string::npos)
+      << ReadAll(dir / "err.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "swathe.log")) << "the game started";
 }
 
 TEST_F(RaceToolsTest, UnusableFilesStopTheRunWithExitCode2) {

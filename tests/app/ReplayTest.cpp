@@ -59,6 +59,22 @@ TEST(Replay, TheVehicleLineAndThePedalAxesRead) {
   EXPECT_EQ(FormatReplayEvent(script->events[1]), "6 axis Handbrake 1");
 }
 
+TEST(Replay, TheTrackLineReadsAndIsWrittenBack) {
+  const TrackId track{31337, GameType::TypeSunflower};
+  std::string error;
+  auto script = ParseReplay("swathe-replay 1\nseed 3\ntrack " + EncodeTrack(track) +
+                                "\n0 tap ButtonStartGame\n",
+                            "r.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->track, track);
+  auto back = ParseReplay(FormatReplay(*script), "again.txt", error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->track, track);
+  auto none = ParseReplay("swathe-replay 1\nseed 3\n", "r.txt", error);
+  ASSERT_TRUE(none) << error;
+  EXPECT_FALSE(none->track);
+}
+
 TEST(Replay, BadLinesNameTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "r.txt:1: expected \"swathe-replay 1\""},
@@ -73,6 +89,8 @@ TEST(Replay, BadLinesNameTheirLine) {
       {"swathe-replay 1\n1 jump\n", "r.txt:2: unknown event \"jump\""},
       {"swathe-replay 1\nvehicle tank\n", "r.txt:2: expected \"vehicle cutter\" or"},
       {"swathe-replay 1\nvehicle\n", "r.txt:2: expected \"vehicle cutter\" or"},
+      {"swathe-replay 1\ntrack ZZZZZZ\n", "r.txt:2: expected \"track CODE\" with a six-letter"},
+      {"swathe-replay 1\ntrack\n", "r.txt:2: expected \"track CODE\""},
   };
   for (const auto& [text, message] : cases) {
     std::string error;

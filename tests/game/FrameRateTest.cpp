@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoLaneChanges", 7, {{2.0 / 3, -1}, {5.0 / 3, 0}, {5.0, 1}, {6.0, 0}}},
         // Round the first stub and a quarter of a minute down the track.
         Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
-        // A whole race to the finish (31 s), four opponents knocked out on the way.
-        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true}),
+        // A whole race to the finish (31 s), three opponents knocked out on the way.
+        Case{"WholeRace", 12, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

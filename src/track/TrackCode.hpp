@@ -1,0 +1,40 @@
+// Track codes: a race's track as six letters a player can read out and type
+// back in. A track is a seed (what the track's own random stream starts from)
+// and the crop kind; the code packs both with a check, so a mistyped code is
+// refused rather than taken for some other track.
+//
+// Everything a track draws as it is laid (which segment comes next, its speed
+// pads, its crops' looks) comes from TrackRandom(), never from the shared
+// random source: what the player and the opponents do mid-race then cannot
+// move the track, and the same code lays the same track on any machine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/GameTypes.hpp"
+#include "platform/base/Random.hpp"
+
+namespace swathe {
+
+struct TrackId {
+  uint32_t seed = 0;  // below kTrackSeeds
+  GameType kind = GameType::TypeGrass;
+
+  static constexpr uint32_t kTrackSeeds = 1u << 18;
+  bool operator==(const TrackId&) const = default;
+};
+
+// Six capital letters. The seed is taken modulo kTrackSeeds.
+std::string EncodeTrack(TrackId track);
+// The track of a code (case and surrounding spaces do not matter); nothing for
+// anything else: wrong length, other characters, or a failed check.
+std::optional<TrackId> DecodeTrack(std::string_view code);
+
+// The track's own random stream. SeedTrackRandom starts it for a track.
+RandomStream& TrackRandom();
+void SeedTrackRandom(TrackId track);
+
+}  // namespace swathe
