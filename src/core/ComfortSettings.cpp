@@ -57,7 +57,8 @@ void ComfortSettings::Load(Store& store) {
   const int text = store.GetInt("TextScale", 100);
   if (IsHudScale(text)) textScale = text;
   const int colours = store.GetInt("ColourMode", 0);
-  if (colours > 0 && colours < ColourModes::kCount) ColourModes::Set(static_cast<ColourMode>(colours));
+  if (colours > 0 && colours < ColourModes::kCount)
+    ColourModes::Set(static_cast<ColourMode>(colours));
 }
 
 void ComfortSettings::Save() {
