@@ -111,7 +111,7 @@ void ScaleLabels(GameObject& g, float scale, const std::vector<std::string>& exc
 }
 }  // namespace
 
-void PanelTextScale::LateUpdate() {
+void PanelTextScale::Update() {
   const float scale = ComfortSettings::textScale / 100.0f;
   GameObject& root = *gameObject();
   for (size_t i = 0; i < root.childCount(); ++i) ScaleLabels(*root.child(i), scale, except, true);

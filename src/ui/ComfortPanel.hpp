@@ -60,7 +60,9 @@ class PanelTextScale : public Component {
   std::vector<std::string> except;  // names of children left alone
 
   void Fields(FieldVisitor& v) override { v("except", except); }
-  void LateUpdate() override;
+  // Also while the game is held, so the pause panel's texts follow too.
+  bool RunsWhileHeld() const override { return true; }
+  void Update() override;
 };
 
 }  // namespace swathe
