@@ -33,6 +33,7 @@
 #include "services/SDKManager.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "ui/BlackFade.hpp"
+#include "core/ColourModes.hpp"
 #include "ui/ComfortPanel.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/EndPanel.hpp"
@@ -130,6 +131,10 @@ void RegisterGameComponents() {
   RegisterHandler<ComfortPanel>("ButtonSteerSmoothing", &ComfortPanel::ButtonSteerSmoothing);
   RegisterHandler<ComfortPanel>("ButtonReduceMotion", &ComfortPanel::ButtonReduceMotion);
   RegisterHandler<ComfortPanel>("ButtonHudScale", &ComfortPanel::ButtonHudScale);
+  RegisterHandler<ComfortPanel>("ButtonColourMode", &ComfortPanel::ButtonColourMode);
+  RegisterHandler<ComfortPanel>("ButtonTextScale", &ComfortPanel::ButtonTextScale);
+  ComponentRegistry::Register<PanelTextScale>("PanelTextScale");
+  ColourModes::Install();
   ComponentRegistry::Register<PausePanel>("PausePanel");
   RegisterHandler<PausePanel>("ButtonPause", &PausePanel::ButtonPause);
   RegisterHandler<PausePanel>("ButtonResume", &PausePanel::ButtonResume);

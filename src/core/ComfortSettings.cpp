@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/ColourModes.hpp"
 #include "platform/store/Store.hpp"
 
 namespace swathe {
@@ -11,6 +12,7 @@ int ComfortSettings::steerSlide = 0;
 int ComfortSettings::steerSmoothing = 0;
 bool ComfortSettings::reduceMotion = false;
 int ComfortSettings::hudScale = 100;
+int ComfortSettings::textScale = 100;
 
 namespace {
 constexpr float kSlideShares[ComfortSettings::kSlideChoices] = {0, 0.06f, 0.12f, 0.22f};
@@ -38,6 +40,8 @@ void ComfortSettings::ResetToDefaults() {
   steerSmoothing = 0;
   reduceMotion = false;
   hudScale = 100;
+  textScale = 100;
+  ColourModes::Set(ColourMode::Off);
 }
 
 void ComfortSettings::Load(Store& store) {
@@ -50,6 +54,11 @@ void ComfortSettings::Load(Store& store) {
   reduceMotion = reduce == 1;
   const int scale = store.GetInt("HudScale", 100);
   if (IsHudScale(scale)) hudScale = scale;
+  const int text = store.GetInt("TextScale", 100);
+  if (IsHudScale(text)) textScale = text;
+  const int colours = store.GetInt("ColourMode", 0);
+  if (colours > 0 && colours < ColourModes::kCount)
+    ColourModes::Set(static_cast<ColourMode>(colours));
 }
 
 void ComfortSettings::Save() {
@@ -58,6 +67,8 @@ void ComfortSettings::Save() {
   store.SetInt("SteerSmoothing", steerSmoothing);
   store.SetInt("ReduceMotion", reduceMotion ? 1 : 0);
   store.SetInt("HudScale", hudScale);
+  store.SetInt("TextScale", textScale);
+  store.SetInt("ColourMode", static_cast<int>(ColourModes::Current()));
   store.Save();
 }
 

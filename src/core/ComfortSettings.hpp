@@ -8,9 +8,14 @@
 //   reduce motion    no camera sway or streaks, milder and shorter knock-out
 //                    slow motion, fewer cut particles
 //   HUD scale        the in-race HUD at 80 to 150 percent (fits the width)
+//   colour mode      off, or a palette for one of three kinds of colour
+//                    blindness (ColourModes)
+//   text scale       the menus' and panels' texts at 80 to 150 percent, each
+//                    within its box (PanelTextScale)
 // Store keys: "SteerSlide", "SteerSmoothing" (choice numbers), "ReduceMotion"
-// (0/1), "HudScale" (percent). Stored values outside their range read as the
-// default.
+// (0/1), "HudScale" (percent), "ColourMode" (0 off, 1 protan, 2 deutan,
+// 3 tritan), "TextScale" (percent). Stored values outside their range read as
+// the default.
 #pragma once
 
 #include <string>
@@ -28,6 +33,7 @@ struct ComfortSettings {
   static int steerSmoothing;  // 0..kSmoothingChoices-1
   static bool reduceMotion;
   static int hudScale;  // percent, one of kHudScales
+  static int textScale;  // percent, one of kHudScales
 
   // Share of the screen's width a slide needs for full steering; 0: any.
   static float SlideShare();
@@ -36,6 +42,7 @@ struct ComfortSettings {
   static std::string SlideName();
   static std::string SmoothingName();
 
+  // The colour mode lives in ColourModes (it redraws the scene when set).
   static void ResetToDefaults();
   static void Load(Store& store);
   // Writes every value and saves the store.

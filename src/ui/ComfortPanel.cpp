@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/ColourModes.hpp"
 #include "core/ComfortSettings.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
@@ -17,6 +18,8 @@ void ComfortPanel::Fields(FieldVisitor& v) {
   v("smoothingLabel", smoothingLabel);
   v("motionLabel", motionLabel);
   v("hudScaleLabel", hudScaleLabel);
+  v("textScaleLabel", textScaleLabel);
+  v("colourLabel", colourLabel);
 }
 
 void ComfortPanel::Show(bool direct) {
@@ -29,6 +32,9 @@ void ComfortPanel::UpdateLabels() {
   if (Label* l = smoothingLabel.Get()) l->SetText(ComfortSettings::SmoothingName());
   if (Label* l = motionLabel.Get()) l->SetText(ComfortSettings::reduceMotion ? "On" : "Off");
   if (Label* l = hudScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::hudScale) + "%");
+  if (Label* l = textScaleLabel.Get())
+    l->SetText(std::to_string(ComfortSettings::textScale) + "%");
+  if (Label* l = colourLabel.Get()) l->SetText(ColourModes::Name(ColourModes::Current()));
 }
 
 void ComfortPanel::ButtonComfort() { Show(false); }
@@ -53,11 +59,30 @@ void ComfortPanel::ButtonReduceMotion() {
   UpdateLabels();
 }
 
-void ComfortPanel::ButtonHudScale() {
+namespace {
+int NextScale(int percent) {
   const int* begin = std::begin(ComfortSettings::kHudScales);
   const int* end = std::end(ComfortSettings::kHudScales);
-  const int* at = std::find(begin, end, ComfortSettings::hudScale);
-  ComfortSettings::hudScale = (at == end || at + 1 == end) ? *begin : *(at + 1);
+  const int* at = std::find(begin, end, percent);
+  return (at == end || at + 1 == end) ? *begin : *(at + 1);
+}
+}  // namespace
+
+void ComfortPanel::ButtonHudScale() {
+  ComfortSettings::hudScale = NextScale(ComfortSettings::hudScale);
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonTextScale() {
+  ComfortSettings::textScale = NextScale(ComfortSettings::textScale);
+  ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonColourMode() {
+  const int next = (static_cast<int>(ColourModes::Current()) + 1) % ColourModes::kCount;
+  ColourModes::Set(static_cast<ColourMode>(next));
   ComfortSettings::Save();
   UpdateLabels();
 }
@@ -76,6 +101,20 @@ void HudScale::LateUpdate() {
   const float k = canvas ? canvas->ScaleFactor(screen) : 1.0f;
   const float s = ScaleFor(k > 0 ? screen.x / k : 1080.0f);
   transform().SetLocalScale(Vec3(s, s, 1));
+}
+
+namespace {
+void ScaleLabels(GameObject& g, float scale, const std::vector<std::string>& except, bool top) {
+  if (top && std::find(except.begin(), except.end(), g.name()) != except.end()) return;
+  if (Label* l = g.GetComponent<Label>()) l->textScale = scale;
+  for (size_t i = 0; i < g.childCount(); ++i) ScaleLabels(*g.child(i), scale, except, false);
+}
+}  // namespace
+
+void PanelTextScale::Update() {
+  const float scale = ComfortSettings::textScale / 100.0f;
+  GameObject& root = *gameObject();
+  for (size_t i = 0; i < root.childCount(); ++i) ScaleLabels(*root.child(i), scale, except, true);
 }
 
 }  // namespace swathe

@@ -4,7 +4,15 @@
 //
 // HudScale sits on a HUD group and scales it to the chosen HUD scale, less
 // when the screen is too narrow for the group at that size.
+//
+// PanelTextScale sits on a canvas (or any group) and gives every label under
+// it the chosen text scale, except under the children named in "except" (the
+// HUD, which has a scale of its own). Each label grows only as far as its
+// rect holds it (Label::DrawnFontSize).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -20,6 +28,8 @@ class ComfortPanel : public BasePanel {
   Ref<Label> smoothingLabel;
   Ref<Label> motionLabel;
   Ref<Label> hudScaleLabel;
+  Ref<Label> textScaleLabel;
+  Ref<Label> colourLabel;
 
   void Fields(FieldVisitor& v) override;
   void Show(bool direct) override;
@@ -31,6 +41,8 @@ class ComfortPanel : public BasePanel {
   void ButtonSteerSmoothing();
   void ButtonReduceMotion();
   void ButtonHudScale();
+  void ButtonTextScale();
+  void ButtonColourMode();
 };
 
 class HudScale : public Component {
@@ -41,6 +53,16 @@ class HudScale : public Component {
   void LateUpdate() override;
   // The scale for a canvas `canvasWidth` reference units wide.
   float ScaleFor(float canvasWidth) const;
+};
+
+class PanelTextScale : public Component {
+ public:
+  std::vector<std::string> except;  // names of children left alone
+
+  void Fields(FieldVisitor& v) override { v("except", except); }
+  // Also while the game is held, so the pause panel's texts follow too.
+  bool RunsWhileHeld() const override { return true; }
+  void Update() override;
 };
 
 }  // namespace swathe

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ScreensFixture.hpp"
+#include "core/ComfortSettings.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Screenshot.hpp"
@@ -141,6 +142,28 @@ TEST_P(ScreenRender, LaunchCoverThenMenu) {
   EXPECT_GT(badge.r, 200);
   EXPECT_GT(badge.g, 180);
   EXPECT_LT(badge.b, 100);
+}
+
+TEST_P(ScreenRender, ComfortOverTheSettings) {
+  UntilLoaded();
+  Frames(60);
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  ASSERT_TRUE(Tap("ButtonComfort"));
+  Frames(30);
+  Shot("comfort");
+  // Every row's button and the way out are on the screen and take a finger.
+  for (const char* p :
+       {"UI/ComfortPanel/Window/Slide/Value", "UI/ComfortPanel/Window/Smoothing/Value",
+        "UI/ComfortPanel/Window/Motion/Value", "UI/ComfortPanel/Window/HudScale/Value",
+        "UI/ComfortPanel/Window/TextScale/Value", "UI/ComfortPanel/Window/Colours/Value",
+        "UI/ComfortPanel/Window/Done"})
+    ExpectOnScreen(p);
+  for (const char* handler : {"ButtonColourMode", "ButtonTextScale", "ButtonComfortClose"}) {
+    std::string why;
+    EXPECT_TRUE(Ui::TapButtonOnScreen(*scene, handler, &why)) << handler << ": " << why;
+    Frames(1);
+  }
+  ComfortSettings::ResetToDefaults();
 }
 
 TEST_P(ScreenRender, SettingsOverTheMenu) {

@@ -38,6 +38,10 @@ void RenderWorld::RemoveMesh(int index) {
   meshes.pop_back();
 }
 
+void RenderWorld::RefreshAll() {
+  for (size_t i = 0; i < meshes.size(); ++i) meshes[i].owner->Refresh();
+}
+
 // ---- MeshRenderer ----
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
@@ -108,9 +112,10 @@ void MeshRenderer::Refresh() {
   world.TouchMesh(id);
   e.mesh = id;
   e.stamp = 0;  // bounds depend on the mesh
-  e.instance.color[0] = color.r;
-  e.instance.color[1] = color.g;
-  e.instance.color[2] = color.b;
+  const Color drawn = world.recolour ? world.recolour(*this) : color;
+  e.instance.color[0] = drawn.r;
+  e.instance.color[1] = drawn.g;
+  e.instance.color[2] = drawn.b;
   e.instance.color[3] = unlit ? 1.0f : Clamp01(emission);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/base/Math.hpp"
@@ -64,6 +65,13 @@ class RenderWorld {
   std::vector<TrailRenderer*> trails;
   std::vector<BlobShadow*> shadows;
   std::vector<RenderSettings*> settings;
+
+  // When set, the colour a mesh renderer is drawn in: the game's colour
+  // palettes (for colour-blind players) recolour by what an object is. Unset,
+  // every renderer draws its own colour. After changing it, RefreshAll.
+  std::function<Color(const MeshRenderer&)> recolour;
+  // Sends every renderer's colour again (a palette change shows at once).
+  void RefreshAll();
 
   // Mesh entries: the owner keeps the returned index; removal moves the last
   // entry into the hole and tells its owner.

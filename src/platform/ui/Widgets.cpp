@@ -258,17 +258,54 @@ void UiImage::Build(UiMesh& mesh, const UiNode& node) const {
   mesh.Quad(node.ToScreen({lo.x, hi.y}), node.ToScreen({hi.x, lo.y}), uv0, uv1, c);
 }
 
-float Label::LineHeight() const {
+float Label::LineHeightAt(float size) const {
   const UiFont& f = UiAtlas::Get().font(bold);
   if (!f.loaded()) return 0;
-  return f.lineHeight() * fontSize / f.bakedSize * lineSpacing;
+  return f.lineHeight() * size / f.bakedSize * lineSpacing;
 }
 
-std::vector<Label::Line> Label::LayoutLines(float maxWidth) const {
+float Label::DrawnFontSize(Vec2 box) const {
+  const float scale = std::isfinite(textScale) ? std::clamp(textScale, 0.25f, 4.0f) : 1.0f;
+  const float wanted = fontSize * scale;
+  if (scale <= 1) return wanted;
+  // With wrapping, a word longer than the line would be cut: measure the
+  // longest word on a line of its own.
+  Label word = *this;
+  word.wrap = false;
+  word.text.clear();
+  if (wrap) {
+    std::string cur;
+    auto keep = [&] {
+      if (cur.size() > word.text.size()) word.text = cur;
+      cur.clear();
+    };
+    for (char ch : text) ch == ' ' || ch == '\n' ? keep() : cur.push_back(ch);
+    keep();
+  }
+  auto fits = [&](float size) {
+    const std::vector<Line> lines = LayoutLinesAt(size, box.x);
+    float widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, l.width);
+    if (wrap && !word.text.empty())
+      for (const Line& l : word.LayoutLinesAt(size, 0)) widest = std::max(widest, l.width);
+    const float tall = LineHeightAt(size) * static_cast<float>(lines.size());
+    return widest <= box.x + 0.5f && tall <= box.y + 0.5f;
+  };
+  if (fits(wanted)) return wanted;
+  if (!fits(fontSize)) return fontSize;  // as authored: the rect is the data's to fix
+  float lo = fontSize, hi = wanted;
+  for (int i = 0; i < 10; ++i) {
+    const float mid = (lo + hi) * 0.5f;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+std::vector<Label::Line> Label::LayoutLinesAt(float size, float maxWidth) const {
   const UiFont& font = UiAtlas::Get().font(bold);
   std::vector<Line> lines;
   if (!font.loaded()) return lines;
-  const float s = fontSize / font.bakedSize;
+  const float s = size / font.bakedSize;
   auto advance = [&](uint32_t prev, uint32_t cp) {
     return (font.Glyph(cp).advance + (prev ? font.Kerning(prev, cp) : 0)) * s;
   };
@@ -344,9 +381,10 @@ float Label::PreferredWidth() const {
 void Label::Build(UiMesh& mesh, const UiNode& node) const {
   const UiFont& font = UiAtlas::Get().font(bold);
   if (!font.loaded() || text.empty()) return;
-  const float s = fontSize / font.bakedSize;
-  const float lineH = LineHeight();
-  const std::vector<Line> lines = LayoutLines(node.hi.x - node.lo.x);
+  const float size = DrawnFontSize(node.hi - node.lo);
+  const float s = size / font.bakedSize;
+  const float lineH = LineHeightAt(size);
+  const std::vector<Line> lines = LayoutLinesAt(size, node.hi.x - node.lo.x);
   const float total = lineH * static_cast<float>(lines.size());
   const int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
   float top = row == 0   ? node.hi.y

@@ -235,15 +235,24 @@ class Label : public Widget {
   }
   void SetText(std::string t) { text = std::move(t); }
 
+  // The player's text size (1 = as authored; set at run time, not in data).
+  // Above 1 the text grows only as far as its rect holds it, never below the
+  // authored size; below 1 it is simply smaller.
+  float textScale = 1;
+  // The font size drawn in a rect of `box` reference units.
+  float DrawnFontSize(Vec2 box) const;
+
   struct Line {
     std::vector<uint32_t> codepoints;
     float width = 0;  // reference units
   };
   // The lines as laid out for a rect of `maxWidth` units (used only with wrap).
-  std::vector<Line> LayoutLines(float maxWidth) const;
+  std::vector<Line> LayoutLines(float maxWidth) const { return LayoutLinesAt(fontSize, maxWidth); }
+  std::vector<Line> LayoutLinesAt(float size, float maxWidth) const;
   // Width of the widest line with no wrapping, in reference units.
   float PreferredWidth() const;
-  float LineHeight() const;
+  float LineHeight() const { return LineHeightAt(fontSize); }
+  float LineHeightAt(float size) const;
   void Build(UiMesh& mesh, const UiNode& node) const override;
 };
 
