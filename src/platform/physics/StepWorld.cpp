@@ -3,6 +3,9 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
+#include <array>
+
 #include "platform/physics/PhysicsInternal.hpp"
 
 namespace swathe::physics_detail {
@@ -54,6 +57,34 @@ void StepWorld::calculateSimulationIslands() {
       b->setCompanionId(-2);
     }
   }
+}
+
+// The solver answers in the order it meets the contacts, and that order is the
+// history of the dispatcher's list: a manifold that goes swaps the last one
+// into its place, so objects leaving the world at another moment (the end of a
+// frame holding one step or four) would reorder it and move bodies by a hair,
+// which a ragdoll or a knock-out grows into another race. Sorted by the two
+// objects' creation ids, the step solves the same contacts in the same order
+// whatever came and went before.
+void StepWorld::solveConstraints(btContactSolverInfo& info) {
+  btDispatcher* d = getDispatcher();
+  const int n = d->getNumManifolds();
+  btPersistentManifold** m = d->getInternalManifoldPointer();
+  auto id = [](const btCollisionObject* o) {
+    return o->getBroadphaseHandle() ? o->getBroadphaseHandle()->m_uniqueId : -1;
+  };
+  auto key = [&](const btPersistentManifold* p) {
+    // Two manifolds of one pair (parts of a compound) differ in their first contact's parts.
+    const bool any = p->getNumContacts() > 0;
+    const btManifoldPoint* c = any ? &p->getContactPoint(0) : nullptr;
+    return std::array<int, 6>{id(p->getBody0()),    id(p->getBody1()),     c ? c->m_partId0 : -1,
+                              c ? c->m_index0 : -1, c ? c->m_partId1 : -1, c ? c->m_index1 : -1};
+  };
+  std::stable_sort(m, m + n, [&](const btPersistentManifold* a, const btPersistentManifold* b) {
+    return key(a) < key(b);
+  });
+  for (int i = 0; i < n; ++i) m[i]->m_index1a = i;
+  btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {

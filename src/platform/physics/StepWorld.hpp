@@ -43,6 +43,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar dt) override;
+  void solveConstraints(btContactSolverInfo& info) override;
 
   // Same bookkeeping as the island manager's, over the non-static bodies only:
   // static and kinematic objects keep island tag -1 from creation on.
