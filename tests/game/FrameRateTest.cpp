@@ -5,7 +5,8 @@
 // over whole races with opponents knocked out in slow motion: the dying
 // drivers animate at the physics step (their ragdolls take over between the
 // same two steps), and passed rows and the vehicle's lean change the world at
-// the step too.
+// the step too, and the solver meets the contacts in the same order whatever
+// left the world at the end of which frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,14 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoLaneChanges", 7, {{2.0 / 3, -1}, {5.0 / 3, 0}, {5.0, 1}, {6.0, 0}}},
         // Round the first stub and a quarter of a minute down the track.
         Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
-        // A whole race to the finish (31 s), four opponents knocked out on the way.
-        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 4},
+        // A whole race to the finish (31 s), three opponents knocked out on the way.
+        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 3},
         // The same input on other tracks: whole races with one to four knock-outs,
         // the dying drivers' ragdolls and their replacements' falls on the way.
-        Case{"WholeRaceOneKnockOut", 1, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
-        Case{"WholeRaceTwoKnockOuts", 2, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
-        Case{"WholeRaceThreeChecks", 3, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
-        Case{"WholeRaceLateKnockOut", 8, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
+        Case{"WholeRaceSeed1", 1, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed2", 2, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed3", 3, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
+        Case{"WholeRaceSeed4", 4, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed5", 5, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed7", 7, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
+        Case{"WholeRaceSeed8", 8, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
         // Left, then right: a knock-out, then a crash at 13 s.
         Case{"KnockOutThenCrash", 1, {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}}, false, 1}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
