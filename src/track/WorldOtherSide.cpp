@@ -6,11 +6,11 @@
 
 namespace swathe {
 
-void WorldOtherSide::Update() {
+void WorldOtherSide::FixedUpdate() {
   GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
   if (!player) return;
-  // Asked again every frame until it goes; the first request sets the time.
+  // Asked again every step until it goes; the first request sets the time.
   if (player->transform().position().z - transform().position().z > kPassedBy)
     scene().Destroy(gameObject(), kLinger);
 }

@@ -12,7 +12,7 @@ class WorldOtherSide : public Component {
   static constexpr float kPassedBy = 10;
   static constexpr float kLinger = 0.1f;
 
-  void Update() override;
+  void FixedUpdate() override;
 };
 
 }  // namespace swathe

@@ -139,7 +139,7 @@ std::vector<WorldBounds> WorldPlane::HazardBounds() const {
   return out;
 }
 
-void WorldPlane::Update() {
+void WorldPlane::FixedUpdate() {
   GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   PlayerController* player = gm->mPlayer.Get();

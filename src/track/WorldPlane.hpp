@@ -42,7 +42,7 @@ class WorldPlane : public Component {
 
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
-  void Update() override;
+  void FixedUpdate() override;
 
   void SetPlaneData(float len, float posZ);
   void randomAddSpeed(int count);

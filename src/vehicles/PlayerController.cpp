@@ -63,20 +63,20 @@ void PlayerController::Update() {
   currentSpeedX = velocityX;
   currentSpeedY = velocityY;
   currentSpeedZ = velocityZ;
-  if (wheelDriven) return;
+}
 
-  const float h = Steer();
-  if (GameObject* t = trans2.Get()) {
-    Quat target = rot2;
-    if (h < 0) {
-      targetAngels = EulerDegrees(0, -15, 5);
-      target = targetAngels;
-    } else if (h > 0) {
-      targetAngels = EulerDegrees(0, 15, -5);
-      target = targetAngels;
-    }
-    t->transform().SetRotation(SlerpClamped(t->transform().rotation(), target, 5 * dt));
+void PlayerController::Lean(float h, float dt) {
+  GameObject* t = trans2.Get();
+  if (!t) return;
+  Quat target = rot2;
+  if (h < 0) {
+    targetAngels = EulerDegrees(0, -15, 5);
+    target = targetAngels;
+  } else if (h > 0) {
+    targetAngels = EulerDegrees(0, 15, -5);
+    target = targetAngels;
   }
+  t->transform().SetRotation(SlerpClamped(t->transform().rotation(), target, 5 * dt));
 }
 
 float PlayerController::Steer() {
@@ -91,6 +91,9 @@ void PlayerController::FixedUpdate() {
   if (isDamage || wheelDriven) return;
   // Righting the vehicle turns its body, so it belongs to the step as well.
   FixedRaycasts(20);
+  // The lean turns the gears with the body, and they are a body of their own
+  // in the world: a lean per frame would meet other things at other steps.
+  Lean(Steer(), Time::deltaTime());
   // The step picks its velocities from this frame's input and state, so a
   // start or a steer takes effect at once whatever the frame rate (a frame
   // hook would answer a frame later: 1/15 s of track at 15 fps).

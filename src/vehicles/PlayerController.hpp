@@ -77,6 +77,8 @@ class PlayerController : public Component {
   void PlayDriver(const char* state);
   // The steer this frame: the touch slide's direction, else the axis.
   float Steer();
+  // Leans the body (and the gears below it) towards the steer, per step.
+  void Lean(float h, float dt);
   void Contact(GameObject& other);
   Ref<TouchEvent> touch_;
   float smoothedSteer_ = 0;

@@ -2,7 +2,11 @@
 // time and picks its velocity at every physics step, and the track grows
 // between the same two steps, so a slow frame (several physics steps) or a fast
 // one (often none) covers the same track as the headless 1/60 s frame, also
-// over a whole race with opponents knocked out in slow motion.
+// over whole races with opponents knocked out in slow motion: the dying
+// drivers animate at the physics step (their ragdolls take over between the
+// same two steps), and passed rows and the vehicle's lean change the world at
+// the step too, and the solver meets the contacts in the same order whatever
+// left the world at the end of which frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +99,7 @@ struct Case {
   uint64_t seed;
   std::vector<SteerAt> script;
   bool wholeRace = false;  // won at the finish, with opponents knocked out on the way
+  int knockouts = 0;       // at least this many opponents knocked out at 60 fps
 };
 
 class FrameRateTest : public ::testing::TestWithParam<Case> {};
@@ -110,6 +115,9 @@ TEST_P(FrameRateTest, TheSameInputGivesTheSameRaceAtEveryFrameRate) {
     EXPECT_GT(ref.decidedAfter, 30);
     EXPECT_GT(ref.knockouts, 0);
   }
+  // A knock-out throws the driver off (a ragdoll, a replacement opponent, slow
+  // motion): the race after it must not depend on the frame rate either.
+  EXPECT_GE(ref.knockouts, c.knockouts);
   for (double fps : {15.0, 30.0, 144.0}) {
     SCOPED_TRACE(testing::Message() << fps << " fps");
     const RaceOutcome r = PlayRace(fps, c.seed, c.script);
@@ -143,7 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Round the first stub and a quarter of a minute down the track.
         Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
         // A whole race to the finish (31 s), three opponents knocked out on the way.
-        Case{"WholeRace", 12, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true}),
+        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 3},
+        // The same input on other tracks: whole races with one to four knock-outs,
+        // the dying drivers' ragdolls and their replacements' falls on the way.
+        Case{"WholeRaceSeed1", 1, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed2", 2, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed3", 3, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
+        Case{"WholeRaceSeed4", 4, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed5", 5, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed7", 7, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
+        Case{"WholeRaceSeed8", 8, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
+        // Left, then right: a knock-out, then a crash at 13 s.
+        Case{"KnockOutThenCrash", 1, {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}}, false, 1}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -132,6 +132,13 @@ void StepWorld::calculateSimulationIslands() {
   }
 }
 
+// The solver answers in the order it meets the contacts, and that order is the
+// history of the dispatcher's list: a manifold that goes swaps the last one
+// into its place, so objects leaving the world at another moment (the end of a
+// frame holding one step or four) would reorder it and move bodies by a hair,
+// which a ragdoll or a knock-out grows into another race. Sorted by the two
+// objects' creation ids, the step solves the same contacts in the same order
+// whatever came and went before.
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const int g0 = p0->m_collisionFilterGroup, g1 = p1->m_collisionFilterGroup;
   if (!(g0 & p1->m_collisionFilterMask) || !(g1 & p0->m_collisionFilterMask)) return false;

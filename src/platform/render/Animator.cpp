@@ -48,7 +48,8 @@ Animator::Animator(const Animator& o)
       transitions(o.transitions),
       defaultState(o.defaultState),
       speed(o.speed),
-      crossFade(o.crossFade) {}
+      crossFade(o.crossFade),
+      animatePhysics(o.animatePhysics) {}
 
 void Animator::Fields(FieldVisitor& v) {
   Component::Fields(v);
@@ -57,6 +58,7 @@ void Animator::Fields(FieldVisitor& v) {
   v("defaultState", defaultState);
   v("speed", speed, FieldRange{0, 100});
   v("crossFade", crossFade, FieldRange{0, 60});
+  v("animatePhysics", animatePhysics);
 }
 
 std::string Animator::CheckData() const {
@@ -87,7 +89,13 @@ void Animator::OnEnable() {
   if (current_ < 0 && !defaultState.empty()) Play(defaultState);
 }
 
-void Animator::LateUpdate() { Advance(Time::deltaTime()); }
+void Animator::FixedUpdate() {
+  if (animatePhysics) Advance(Time::deltaTime());
+}
+
+void Animator::LateUpdate() {
+  if (!animatePhysics) Advance(Time::deltaTime());
+}
 
 bool Animator::HasState(const std::string& name) const {
   return std::any_of(states.begin(), states.end(),
@@ -165,9 +173,11 @@ void Animator::Advance(float dt) {
   if (current_ < 0) return;
   const AnimState& s = states[static_cast<size_t>(current_)];
   const float before = time_;
+  // The held pose of a finished state was applied when it was reached.
+  const bool held = animatePhysics && !s.loop && fade_ >= 1 && before >= StateLength(s);
   time_ += dt * speed * s.speed;
   if (fade_ < 1) fade_ = crossFade > 0 ? std::min(1.0f, fade_ + dt / crossFade) : 1.0f;
-  Apply(fade_);
+  if (!held) Apply(fade_);
   if (!s.events.empty()) FireEvents(s, before, time_);
 }
 

@@ -21,6 +21,13 @@
 // The animator advances in LateUpdate with scaled game time, in headless runs
 // too, so a figure's pose is the same with or without a window. Disabling the
 // component freezes the pose.
+//
+// A figure whose parts are rigid bodies, or whose events hand it to physics,
+// sets "animatePhysics": it then advances at every physics step by the step's
+// length instead, so its kinematic parts move and its events fire between the
+// same two steps at any frame rate. Such an animator applies a finished state's
+// held pose once and then leaves the parts to whatever moves them (a ragdoll
+// that took over in the same frame is not pulled back to the pose).
 #pragma once
 
 #include <string>
@@ -107,6 +114,7 @@ class Animator : public Component {
   std::string defaultState;
   float speed = 1;
   float crossFade = 0.15f;
+  bool animatePhysics = false;  // advance at every physics step, not every frame
 
   Animator() = default;
   Animator(const Animator& other);
@@ -116,6 +124,7 @@ class Animator : public Component {
   // every track's keys must run forward in time, so a misspelt name fails the load.
   std::string CheckData() const override;
   void OnEnable() override;
+  void FixedUpdate() override;
   void LateUpdate() override;
 
   // Plays a state from its start; an unknown name logs an error and changes nothing.
@@ -128,7 +137,7 @@ class Animator : public Component {
   bool HasState(const std::string& name) const;
 
   // Advances by `dt` seconds of game time and applies the pose (LateUpdate
-  // calls it with the frame's scaled delta time).
+  // calls it with the frame's scaled delta time, FixedUpdate with the step's).
   void Advance(float dt);
 
  private:

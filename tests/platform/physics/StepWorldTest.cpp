@@ -3,6 +3,7 @@
 // the bounds of objects that ride on bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,16 @@ class Scene {
     follower->setWorldTransform(t);
     world_->stepSimulation(kDt, 0, kDt);
   }
+
+  // Turns the dispatcher's list of contacts round, as objects coming and going
+  // in another order would leave it.
+  void ReverseContacts() {
+    const int n = dispatcher_.getNumManifolds();
+    btPersistentManifold** m = dispatcher_.getInternalManifoldPointer();
+    std::reverse(m, m + n);
+    for (int i = 0; i < n; ++i) m[i]->m_index1a = i;
+  }
+  int contacts() const { return dispatcher_.getNumManifolds(); }
 
   btVector3 FollowerBoundsMin() const { return follower->getBroadphaseHandle()->m_aabbMin; }
 
@@ -114,6 +125,28 @@ TEST(StepWorldTest, IslandsAreThoseOfBulletsIslandManager) {
     EXPECT_LT(d.length(), 1e-4f);
   }
   EXPECT_NEAR(ours.upper->getWorldTransform().getOrigin().y(), 1.5f, 0.05f);
+}
+
+// The solver meets the contacts in the same order whatever order the list had
+// before the step, so a stack comes out the same to the last bit.
+TEST(StepWorldTest, TheSolveDoesNotDependOnTheOrderOfTheContactList) {
+  Scene plain(true), turned(true);
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3 == 0) turned.ReverseContacts();
+    plain.Step(0.01f);
+    turned.Step(0.01f);
+  }
+  ASSERT_GE(plain.contacts(), 2) << "the stack stands on the ground and on itself";
+  for (auto [a, b] : {std::pair{plain.lower, turned.lower}, std::pair{plain.upper, turned.upper}}) {
+    const btVector3 pa = a->getWorldTransform().getOrigin(),
+                    pb = b->getWorldTransform().getOrigin();
+    EXPECT_EQ(pa.x(), pb.x());
+    EXPECT_EQ(pa.y(), pb.y());
+    EXPECT_EQ(pa.z(), pb.z());
+    const btQuaternion qa = a->getOrientation(), qb = b->getOrientation();
+    EXPECT_EQ(qa.x(), qb.x());
+    EXPECT_EQ(qa.w(), qb.w());
+  }
 }
 
 TEST(StepWorldTest, KinematicBodiesTakeTheVelocityOfTheirMove) {

@@ -81,6 +81,84 @@ TEST_F(AnimatorTest, EventsAreHeardOnceEachTimeTheStatePassesThem) {
   EXPECT_EQ(log->heard, (std::vector<std::string>{"Off"}));
 }
 
+// Counts the physics steps; hears the animator's events with the step they came in.
+class StepLog : public Component, public AnimationEventReceiver {
+ public:
+  int steps = 0;
+  std::vector<std::pair<std::string, int>> heard;
+  void FixedUpdate() override { ++steps; }
+  void OnAnimationEvent(const std::string& message) override { heard.emplace_back(message, steps); }
+};
+
+// A figure that animates at the physics step hears its events, and holds its
+// pose, at the same step whatever the frame rate; one that animates per frame
+// hears them at the end of whichever frame passed them.
+TEST_F(AnimatorTest, APhysicsAnimatorFiresItsEventsAtTheSameStepAtAnyFrameRate) {
+  struct Heard {
+    std::vector<std::pair<std::string, int>> events;
+    float scaleAtEvent = 0;
+  };
+  auto play = [](double frame) {
+    Scene s;
+    GameObject* fig = s.CreateObject("Figure");
+    GameObject* body = s.CreateObject("Body", fig);
+    auto* anim = fig->AddComponent<Animator>();
+    anim->animatePhysics = true;
+    anim->crossFade = 0;
+    AnimState die;
+    die.name = "Die";
+    die.loop = false;
+    die.tracks.push_back({"Body", AnimProperty::Scale, {{0, 1, 1, 1}, {0.5f, 1, 0.2f, 1}}});
+    die.events = {{0.3f, "Halfway"}, {0.5f, "Down"}};
+    anim->states = {die};
+    auto* log = fig->AddComponent<StepLog>();
+    anim->Play("Die");
+    Heard out;
+    while (s.clock().time < 1.0) {
+      s.Frame(frame);
+      if (out.scaleAtEvent == 0 && log->heard.size() == 2)
+        out.scaleAtEvent = body->transform().localScale().y;
+    }
+    out.events = log->heard;
+    return out;
+  };
+  const Heard ref = play(1.0 / 60);
+  ASSERT_EQ(ref.events.size(), 2u);
+  EXPECT_EQ(ref.events[0].first, "Halfway");
+  EXPECT_EQ(ref.events[1].first, "Down");
+  // The steps are 0.02 s long: 0.3 s and 0.5 s are passed around the 15th and
+  // the 25th (the last bits of the summed step lengths decide which side).
+  EXPECT_NEAR(ref.events[0].second, 15, 1);
+  EXPECT_NEAR(ref.events[1].second, 25, 1);
+  EXPECT_NEAR(ref.scaleAtEvent, 0.2f, 1e-5f);
+  for (double fps : {15.0, 30.0, 144.0}) {
+    SCOPED_TRACE(testing::Message() << fps << " fps");
+    const Heard r = play(1.0 / fps);
+    EXPECT_EQ(r.events, ref.events);
+  }
+}
+
+// Once a physics animator's one-shot state has put its last pose down, it
+// leaves the parts to whatever moves them next (a ragdoll taking over).
+TEST_F(AnimatorTest, APhysicsAnimatorLeavesAHeldPoseToWhatMovesItNext) {
+  animator->animatePhysics = true;
+  animator->Play("Die");
+  Run(1.0);
+  GameObject* body = figure->FindChild("Body");
+  EXPECT_NEAR(body->transform().localScale().y, 0.2f, 1e-4f);
+  body->transform().SetLocalScale(Vec3(1, 3, 1));
+  Run(0.5);
+  EXPECT_FLOAT_EQ(body->transform().localScale().y, 3.0f);
+  // Played again, it animates the parts once more.
+  animator->Play("Die");
+  Run(1.0);
+  EXPECT_NEAR(body->transform().localScale().y, 0.2f, 1e-4f);
+  // A looping state keeps animating at the physics step.
+  animator->Play("MoveHand");
+  Run(0.5);
+  EXPECT_NEAR(arm->transform().localPosition().y, 1.0f, 0.05f);
+}
+
 TEST_F(AnimatorTest, PlayedStateMovesTheChildAlongItsTrack) {
   animator->Play("MoveHand");
   EXPECT_EQ(animator->currentState(), "MoveHand");
