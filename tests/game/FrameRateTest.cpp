@@ -151,18 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Round the first stub and a quarter of a minute down the track.
         Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
         // A whole race to the finish (31 s), three opponents knocked out on the way.
-        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 3},
+        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
         // The same input on other tracks: whole races with one to four knock-outs,
         // the dying drivers' ragdolls and their replacements' falls on the way.
-        Case{"WholeRaceSeed1", 1, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        Case{"WholeRaceSeed6", 6, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
         Case{"WholeRaceSeed2", 2, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
-        Case{"WholeRaceSeed3", 3, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
-        Case{"WholeRaceSeed4", 4, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
-        Case{"WholeRaceSeed5", 5, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
-        Case{"WholeRaceSeed7", 7, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 5},
+        Case{"WholeRaceSeed3", 3, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 3},
+        // The same input on seed 4: a knock-out, then a crash at 17 s.
+        Case{"KnockOutThenCrash", 4, {{2.0 / 3, 1}, {4.0 / 3, 0}}, false, 1},
+        Case{"WholeRaceSeed5", 5, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
+        Case{"WholeRaceSeed7", 7, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
         Case{"WholeRaceSeed8", 8, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
-        // Left, then right: a knock-out, then a crash at 13 s.
-        Case{"KnockOutThenCrash", 1, {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}}, false, 1}),
+        // Left, then right: an early crash, at 4 s.
+        Case{"LeftThenRightIntoTheFence", 1, {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}}, false, 0}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/physics/PhysicsInternal.hpp"
 
@@ -63,8 +64,31 @@ void StepDispatcher::SortManifolds() {
   }
 }
 
+// The solver's result depends on the order of the contact list, which reflects
+// the history of what entered and left the world (and so the frame rate). Our
+// dispatcher sorts by the colliders' registration serials; a plain one (a world
+// built by hand) by the broadphase proxies' creation ids.
 void StepWorld::solveConstraints(btContactSolverInfo& solverInfo) {
-  if (auto* d = dynamic_cast<StepDispatcher*>(getDispatcher())) d->SortManifolds();
+  if (auto* d = dynamic_cast<StepDispatcher*>(getDispatcher())) {
+    d->SortManifolds();
+  } else {
+    btDispatcher* plain = getDispatcher();
+    const int n = plain->getNumManifolds();
+    btPersistentManifold** m = plain->getInternalManifoldPointer();
+    auto id = [](const btCollisionObject* o) {
+      return o->getBroadphaseHandle() ? o->getBroadphaseHandle()->m_uniqueId : -1;
+    };
+    auto key = [&](const btPersistentManifold* p) {
+      // Two manifolds of one pair (parts of a compound) differ in their first contact's parts.
+      const btManifoldPoint* c = p->getNumContacts() > 0 ? &p->getContactPoint(0) : nullptr;
+      return std::array<int, 6>{id(p->getBody0()),    id(p->getBody1()),     c ? c->m_partId0 : -1,
+                                c ? c->m_index0 : -1, c ? c->m_partId1 : -1, c ? c->m_index1 : -1};
+    };
+    std::stable_sort(m, m + n, [&](const btPersistentManifold* a, const btPersistentManifold* b) {
+      return key(a) < key(b);
+    });
+    for (int i = 0; i < n; ++i) m[i]->m_index1a = i;  // where releaseManifold looks for it
+  }
   btDiscreteDynamicsWorld::solveConstraints(solverInfo);
 }
 
