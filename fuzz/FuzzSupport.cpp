@@ -46,8 +46,7 @@ TemplateLibrary& GameLibrary() {
     InitGame();
     auto* l = new TemplateLibrary();
     if (auto err = l->LoadDirectory(AssetsDir())) {
-      std::fprintf(stderr, "fuzz: the game's templates do not load: %s\n",
-                   err->ToString().c_str());
+      std::fprintf(stderr, "fuzz: the game's templates do not load: %s\n", err->ToString().c_str());
       std::abort();
     }
     return l;

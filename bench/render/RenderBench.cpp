@@ -177,8 +177,8 @@ SWATHE_GOAL("crop field draw calls", "BM_CropField", "calls", 64, "draw_calls");
 SWATHE_GOAL("renderer CPU time per frame, 15,000 crops", "BM_CropField", "ms", 1.0, "");
 SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops all moved", "BM_CropFieldAllMoving", "ms",
               0, "");
-SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops, 15 cut each frame",
-              "BM_CropFieldCutting", "ms");
+SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops, 15 cut each frame", "BM_CropFieldCutting",
+              "ms");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0", "ms", 0,
               "");
 SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4", "ms", 0,

@@ -39,9 +39,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      const double iters = static_cast<double>(std::max<benchmark::IterationCount>(run.iterations, 1));
+      const double iters =
+          static_cast<double>(std::max<benchmark::IterationCount>(run.iterations, 1));
       const double seconds = run.real_accumulated_time / iters;
-      samples_[name]["" ].push_back(seconds);
+      samples_[name][""].push_back(seconds);
       for (const auto& [key, counter] : run.counters) samples_[name][key].push_back(counter.value);
     }
   }

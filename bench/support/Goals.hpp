@@ -29,7 +29,9 @@ bool AddFigure(Goal figure);
 
 #define SWATHE_BENCH_CAT2(a, b) a##b
 #define SWATHE_BENCH_CAT(a, b) SWATHE_BENCH_CAT2(a, b)
-#define SWATHE_GOAL(...) \
-  static const bool SWATHE_BENCH_CAT(swatheGoal_, __LINE__) = ::swathe::bench::AddGoal({__VA_ARGS__})
-#define SWATHE_FIGURE(...) \
-  static const bool SWATHE_BENCH_CAT(swatheFigure_, __LINE__) = ::swathe::bench::AddFigure({__VA_ARGS__})
+#define SWATHE_GOAL(...)                                      \
+  static const bool SWATHE_BENCH_CAT(swatheGoal_, __LINE__) = \
+      ::swathe::bench::AddGoal({__VA_ARGS__})
+#define SWATHE_FIGURE(...)                                      \
+  static const bool SWATHE_BENCH_CAT(swatheFigure_, __LINE__) = \
+      ::swathe::bench::AddFigure({__VA_ARGS__})

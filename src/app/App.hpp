@@ -22,19 +22,19 @@ enum class RunMode { Window, Headless, Screenshot, Help, Version };
 
 struct Options {
   RunMode mode = RunMode::Window;
-  int64_t frames = -1;    // --frames N
-  double seconds = -1;    // --seconds S
-  uint64_t seed = 0;      // --seed N
+  int64_t frames = -1;  // --frames N
+  double seconds = -1;  // --seconds S
+  uint64_t seed = 0;    // --seed N
   bool seedGiven = false;
-  std::optional<TrackId> track;  // --track CODE: the first race's track
-  std::filesystem::path dataDir;     // --data-dir DIR (empty: the default data directory)
-  std::filesystem::path assetsDir;   // --assets DIR (empty: the built-in assets folder)
-  std::filesystem::path screenshot;  // --screenshot FILE.png
-  bool autoplay = false;             // --autoplay: the bot plays
-  int races = 1;                     // --races N (with --autoplay)
-  std::filesystem::path record;      // --record FILE
-  std::filesystem::path replay;      // --replay FILE
-  std::filesystem::path report;      // --report FILE
+  std::optional<TrackId> track;          // --track CODE: the first race's track
+  std::filesystem::path dataDir;         // --data-dir DIR (empty: the default data directory)
+  std::filesystem::path assetsDir;       // --assets DIR (empty: the built-in assets folder)
+  std::filesystem::path screenshot;      // --screenshot FILE.png
+  bool autoplay = false;                 // --autoplay: the bot plays
+  int races = 1;                         // --races N (with --autoplay)
+  std::filesystem::path record;          // --record FILE
+  std::filesystem::path replay;          // --replay FILE
+  std::filesystem::path report;          // --report FILE
   std::optional<PlayerVehicle> vehicle;  // --vehicle NAME (none: the stored setting)
   int width = 1280;
   int height = 720;

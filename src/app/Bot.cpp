@@ -6,12 +6,12 @@
 #include "app/App.hpp"
 #include "core/GameManager.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/Rigidbody.hpp"
 #include "platform/scene/Scene.hpp"
 #include "track/Hazards.hpp"
 #include "track/PlaneManager.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
-#include "platform/physics/Rigidbody.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
@@ -20,7 +20,7 @@
 namespace swathe {
 namespace {
 
-constexpr float kLookAhead = 16;     // units of track the bot reads ahead for crops
+constexpr float kLookAhead = 16;  // units of track the bot reads ahead for crops
 // Hazards are read further ahead: getting round a half-width bridge at the
 // vehicle's side speed takes well over a second.
 constexpr float kHazardLookAhead = 44;

@@ -128,9 +128,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!value(v)) return false;
       o.track = DecodeTrack(v);
       if (!o.track) {
-        error = fmt::format("--track needs a track code of six letters, as the game shows it, "
-                            "not \"{}\"",
-                            v);
+        error = fmt::format(
+            "--track needs a track code of six letters, as the game shows it, "
+            "not \"{}\"",
+            v);
         return false;
       }
     } else if (arg == "--data-dir") {
@@ -153,8 +154,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!value(v)) return false;
       int64_t races = 0;
       if (!ParseInt(v, 1, kMaxRaces, races)) {
-        error =
-            fmt::format("--races needs a whole number from 1 to {}, not \"{}\"", kMaxRaces, v);
+        error = fmt::format("--races needs a whole number from 1 to {}, not \"{}\"", kMaxRaces, v);
         return false;
       }
       o.races = static_cast<int>(races);

@@ -189,11 +189,18 @@ void RaceSession::RecordLiveInput(int64_t frame) {
   // replay injects it before the same frame, which gives the same state.
   for (int i = 0; i < Input::touchCount(); ++i) {
     const Touch t = Input::GetTouch(i);
-    ReplayEvent e{frame, ReplayEvent::TouchMove, t.fingerId >= 0 && t.fingerId < 10 ? t.fingerId : i,
-                  t.position, "", 0};
-    if (t.phase == TouchPhase::Began) e.kind = ReplayEvent::TouchDown;
-    else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) e.kind = ReplayEvent::TouchUp;
-    else if (t.phase == TouchPhase::Stationary) continue;
+    ReplayEvent e{frame,
+                  ReplayEvent::TouchMove,
+                  t.fingerId >= 0 && t.fingerId < 10 ? t.fingerId : i,
+                  t.position,
+                  "",
+                  0};
+    if (t.phase == TouchPhase::Began)
+      e.kind = ReplayEvent::TouchDown;
+    else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled)
+      e.kind = ReplayEvent::TouchUp;
+    else if (t.phase == TouchPhase::Stationary)
+      continue;
     Record(e);
   }
   const float axis = Input::GetAxisRaw("Horizontal");
@@ -262,8 +269,8 @@ void RaceSession::AfterFrame(Game& game, int64_t frame) {
     }
   }
   // A replay without an end line stops once its input is spent and no race runs.
-  if (replaying_ && script_.endFrame < 0 && nextEvent_ >= script_.events.size() &&
-      taps_.empty() && !running_ && !ended_)
+  if (replaying_ && script_.endFrame < 0 && nextEvent_ >= script_.events.size() && taps_.empty() &&
+      !running_ && !ended_)
     finished_ = true;
 }
 

@@ -77,7 +77,7 @@ class RaceSession {
 
   // The race in progress.
   bool running_ = false;
-  bool ended_ = false;          // GameOver happened; report pending
+  bool ended_ = false;  // GameOver happened; report pending
   int64_t raceStartFrame_ = 0;
   double raceStartTime_ = 0;
   int64_t raceEndFrame_ = 0;

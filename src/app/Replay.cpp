@@ -1,10 +1,10 @@
 #include "app/Replay.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "platform/input/Input.hpp"
 
@@ -50,9 +50,10 @@ std::optional<ReplayScript> ParseReplay(const std::string& text, const std::stri
     for (const std::string& word : w)
       for (const char c : word)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-          return fail(fmt::format("a control character (byte {:#04x}) in the text; a replay is "
-                                  "plain text",
-                                  static_cast<unsigned char>(c)));
+          return fail(
+              fmt::format("a control character (byte {:#04x}) in the text; a replay is "
+                          "plain text",
+                          static_cast<unsigned char>(c)));
     if (!sawHeader) {
       if (w.size() != 2 || w[0] != "swathe-replay") return fail("expected \"swathe-replay 1\"");
       if (w[1] != "1") return fail("unsupported replay version " + w[1]);
@@ -92,10 +93,14 @@ std::optional<ReplayScript> ParseReplay(const std::string& text, const std::stri
           !ToFloat(w[4], e.position.x) || !ToFloat(w[5], e.position.y))
         return fail("expected \"<frame> touch down|move|up <finger 0-9> <x> <y>\"");
       e.finger = static_cast<int>(finger);
-      if (w[2] == "down") e.kind = ReplayEvent::TouchDown;
-      else if (w[2] == "move") e.kind = ReplayEvent::TouchMove;
-      else if (w[2] == "up") e.kind = ReplayEvent::TouchUp;
-      else return fail("a touch is down, move or up, not " + w[2]);
+      if (w[2] == "down")
+        e.kind = ReplayEvent::TouchDown;
+      else if (w[2] == "move")
+        e.kind = ReplayEvent::TouchMove;
+      else if (w[2] == "up")
+        e.kind = ReplayEvent::TouchUp;
+      else
+        return fail("a touch is down, move or up, not " + w[2]);
     } else if (what == "axis") {
       if (w.size() != 4 || !ToFloat(w[3], e.value) || e.value < -1 || e.value > 1)
         return fail("expected \"<frame> axis <name> <value -1..1>\"");
@@ -128,8 +133,9 @@ std::string FormatReplayEvent(const ReplayEvent& e) {
     case ReplayEvent::TouchDown:
     case ReplayEvent::TouchMove:
     case ReplayEvent::TouchUp: {
-      const char* verb = e.kind == ReplayEvent::TouchDown ? "down"
-                         : e.kind == ReplayEvent::TouchMove ? "move" : "up";
+      const char* verb = e.kind == ReplayEvent::TouchDown   ? "down"
+                         : e.kind == ReplayEvent::TouchMove ? "move"
+                                                            : "up";
       return fmt::format("{} touch {} {} {} {}", e.frame, verb, e.finger, e.position.x,
                          e.position.y);
     }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int64_t kDefaultFrames = 120;  // two seconds: the launch has settled
 
-
 bool StartVideo(std::string& error) {
   QuietStderr quiet;  // display libraries' chatter; the error says what matters
   const char* asked = std::getenv("SDL_VIDEODRIVER");

@@ -26,9 +26,9 @@
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/scene/Time.hpp"
 #include "platform/store/PersistentFiles.hpp"
 #include "platform/store/Store.hpp"
-#include "platform/scene/Time.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -74,9 +74,7 @@ struct WebApp {
   double last = 0;  // ms, emscripten_get_now
   int64_t frame = 0;
 
-  void PublishSize() {
-    ctx->UpdateScreen();
-  }
+  void PublishSize() { ctx->UpdateScreen(); }
 
   // Once the stored files are in: the session, the game and its renderer.
   bool Boot() {

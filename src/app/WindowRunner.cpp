@@ -47,7 +47,6 @@ bool HasVisibleDriver() {
   return asked && driver == asked;
 }
 
-
 uint64_t FreshSeed() {
   std::random_device device;
   const uint64_t high = device();
@@ -65,9 +64,7 @@ bool Racing() {
   return GameManager::Instance && GameManager::Instance->mGameState == E_GameState::RunGame;
 }
 
-void PublishSize(RenderContext& ctx) {
-  ctx.UpdateScreen();
-}
+void PublishSize(RenderContext& ctx) { ctx.UpdateScreen(); }
 
 }  // namespace
 

@@ -36,7 +36,8 @@ void IconSprites(std::vector<SpriteJob>& jobs) {
   icon("icon_star", [](Vec2 p) { return Polygon(p, Star({32, 34}, 5, 29, 12, 0)); });
   icon("icon_play", [](Vec2 p) { return Polygon(p, {{20, 12}, {52, 32}, {20, 52}}) - 2; });
   icon("icon_pause", [](Vec2 p) {
-    return std::min(RoundBox(p - Vec2(22, 32), Vec2(7, 20), 3), RoundBox(p - Vec2(42, 32), Vec2(7, 20), 3));
+    return std::min(RoundBox(p - Vec2(22, 32), Vec2(7, 20), 3),
+                    RoundBox(p - Vec2(42, 32), Vec2(7, 20), 3));
   });
   icon("icon_arrow", [](Vec2 p) {
     return std::min(Polygon(p, {{34, 10}, {56, 32}, {34, 54}}),

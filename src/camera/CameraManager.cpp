@@ -11,10 +11,10 @@
 namespace swathe {
 
 void CameraManager::Fields(FieldVisitor& v) {
-    v("mCamera", mCamera);
-    v("gameCameraTrans", gameCameraTrans);
-    v("gameCameraTransInGame", gameCameraTransInGame);
-    v("gameCameraFieldView", gameCameraFieldView);
+  v("mCamera", mCamera);
+  v("gameCameraTrans", gameCameraTrans);
+  v("gameCameraTransInGame", gameCameraTransInGame);
+  v("gameCameraFieldView", gameCameraFieldView);
 }
 
 ManagerRef<CameraManager> CameraManager::instance;
@@ -61,9 +61,9 @@ void CameraManager::Follow(const Vec3& offset, const Vec3& bonus, const Quat& or
   if (!target || target->destroyPending()) target = player->gameObject();
   const float dt = Time::deltaTime();
   auto* followed = target->GetComponent<PlayerController>();
-  const Vec3 speed = followed ? Vec3(followed->currentSpeedX, followed->currentSpeedY,
-                                     followed->currentSpeedZ)
-                              : Vec3(0);
+  const Vec3 speed =
+      followed ? Vec3(followed->currentSpeedX, followed->currentSpeedY, followed->currentSpeedZ)
+               : Vec3(0);
   cameraPosition = cam->transform().position();
   targetPosition = target->transform().position();
   for (int axis = 0; axis < 3; ++axis) {

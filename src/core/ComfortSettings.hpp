@@ -32,7 +32,7 @@ struct ComfortSettings {
   static int steerSlide;      // 0..kSlideChoices-1
   static int steerSmoothing;  // 0..kSmoothingChoices-1
   static bool reduceMotion;
-  static int hudScale;  // percent, one of kHudScales
+  static int hudScale;   // percent, one of kHudScales
   static int textScale;  // percent, one of kHudScales
 
   // Share of the screen's width a slide needs for full steering; 0: any.

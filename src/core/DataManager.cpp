@@ -1,10 +1,10 @@
 #include "core/DataManager.hpp"
 
-#include "core/ComfortSettings.hpp"
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <fmt/format.h>
 
 #include "core/ComfortSettings.hpp"
 #include "core/LevelRules.hpp"
@@ -74,8 +74,8 @@ void ApplyTableText(const std::string& text, std::map<std::string, std::string>&
 // a total score past the top stays at the top.
 int StoredInt(const char* key, int defaultValue) {
   const int64_t v = Store::Main().GetInt64(key, defaultValue);
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string TableText(const std::map<std::string, std::string>& table) {
@@ -133,8 +133,10 @@ std::string DataManager::GetPriceFormat(int64_t price) {
     float divisor;
     const char* suffix;
   };
-  static constexpr Row rows[] = {{1000000000000000LL, 1e15f, "q"}, {1000000000000LL, 1e12f, "t"},
-                                 {1000000000LL, 1e9f, "b"},        {1000000LL, 1e6f, "m"},
+  static constexpr Row rows[] = {{1000000000000000LL, 1e15f, "q"},
+                                 {1000000000000LL, 1e12f, "t"},
+                                 {1000000000LL, 1e9f, "b"},
+                                 {1000000LL, 1e6f, "m"},
                                  {1000LL, 1000.0f, "k"}};
   for (const Row& r : rows) {
     if (price >= r.min) {

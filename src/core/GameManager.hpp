@@ -30,7 +30,7 @@ class GameManager : public TrovelGameManager {
 
   GameType mGameType = GameType::TypeGrass;
   Ref<PlayerController> mPlayer;
-  Ref<GameObject> mEffectTrans;   // parent of crop-cut effects
+  Ref<GameObject> mEffectTrans;  // parent of crop-cut effects
   Ref<MenuPanel> menuPanel;
   Ref<GamePanel> gamePanel;
   Ref<EndPanel> endPanel;
@@ -38,7 +38,7 @@ class GameManager : public TrovelGameManager {
   // The cutter collection; any panel (BasePanel) on this object. Optional.
   Ref<GameObject> knivesPanel;
   TemplateOf<BlackFade> mBlackFade;  // the loading fader, made when the scene has none
-  Ref<GameObject> bloodUITrans;   // parent of vehicle nameplates
+  Ref<GameObject> bloodUITrans;      // parent of vehicle nameplates
   // Seconds of game time a race may run: a race that has not ended by then
   // (bad data, a vehicle that can reach neither a finish nor a fence) is lost.
   float raceTimeLimit = 300;
@@ -99,7 +99,7 @@ class GameManager : public TrovelGameManager {
   double TimeLastVibrateFinished = 0;
   int lastResult_ = -1;
   double raceStartTime_ = 0;  // game time of the last StartNewGame
-  bool raceEnding_ = false;  // GamePreOver has decided this race
+  bool raceEnding_ = false;   // GamePreOver has decided this race
   // Counts resets and starts; a GameOver scheduled in an earlier one is stale.
   unsigned raceSerial_ = 0;
 };

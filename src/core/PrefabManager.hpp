@@ -22,7 +22,7 @@ class PrefabManager : public Component {
   static ManagerRef<PrefabManager> Instance;
 
   std::vector<KnifeData> cutterDatas;
-  std::vector<TemplateOf<AIController>> AI;  // the opponents; the first five are drawn
+  std::vector<TemplateOf<AIController>> AI;          // the opponents; the first five are drawn
   std::vector<TemplateOf<PlayerController>> player;  // only the first entry is used
   // The wheeled car, made instead of the cutter when the player chose it. Optional.
   TemplateOf<PlayerController> wheeledPlayer;

@@ -103,8 +103,7 @@ void RaceAudio::Update() {
   const float speed = engineRuns ? player->currentSpeedZ : 0;
   // A car with a gearbox sings with its revs (and drops at each shift up).
   const EngineController* gearbox = player ? player->GetComponent<EngineController>() : nullptr;
-  const float pitch =
-      gearbox ? RevsPitch(engineRuns ? gearbox->Revs() : 0.0f) : EnginePitch(speed);
+  const float pitch = gearbox ? RevsPitch(engineRuns ? gearbox->Revs() : 0.0f) : EnginePitch(speed);
   enginePitch_ = Approach(enginePitch_, pitch, gearbox ? 8.0f : 3.0f, dt);
   float engine = 0;
   if (player && !player->isDamage) engine = racing ? engineVolume : engineVolume * 0.45f;

@@ -81,8 +81,7 @@ void TrovelGameManager::SetLastFreeSpinDateAsNow() {
 }
 
 TimeSpan TrovelGameManager::GetTimeToLastSpin() {
-  if (lastFreeSpinDate == "NULLDATE")
-    lastFreeSpinDate = Store::Main().GetString(kSpinDateKey, "");
+  if (lastFreeSpinDate == "NULLDATE") lastFreeSpinDate = Store::Main().GetString(kSpinDateKey, "");
   if (lastFreeSpinDate.empty()) {
     SetLastFreeSpinDateAsNow();
     return TimeSpan::zero();

@@ -2,10 +2,10 @@
 
 #include "core/GameManager.hpp"
 #include "core/PrefabManager.hpp"
-#include "track/TrackCode.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "track/SideObjectManager.hpp"
+#include "track/TrackCode.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -13,9 +13,9 @@
 namespace swathe {
 
 void PlaneManager::Fields(FieldVisitor& v) {
-    v("planeAnchor", planeAnchor);
-    v("planeItem", planeItem);
-    v("planeFinishPrefab", planeFinishPrefab);
+  v("planeAnchor", planeAnchor);
+  v("planeItem", planeItem);
+  v("planeFinishPrefab", planeFinishPrefab);
 }
 
 ManagerRef<PlaneManager> PlaneManager::Instance;

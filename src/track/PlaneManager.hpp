@@ -24,7 +24,7 @@ class PlaneManager : public Component {
  public:
   static ManagerRef<PlaneManager> Instance;
 
-  Ref<GameObject> planeAnchor;               // parent of every segment, at the origin
+  Ref<GameObject> planeAnchor;                    // parent of every segment, at the origin
   std::vector<TemplateOf<WorldPlane>> planeItem;  // entry 0 first; 0..2 afterwards
   TemplateOf<WorldPlane> planeFinishPrefab;
   // Live segments, not owned. A reset drops them (they are destroyed with the track).

@@ -5,22 +5,22 @@
 #include "core/ObjectPooler.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/base/Random.hpp"
-#include "track/TrackCode.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
+#include "track/TrackCode.hpp"
 #include "track/WorldPlane.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
 
 void WorldGrass::Fields(FieldVisitor& v) {
-    v("grassEffect", grassEffect);
-    v("grassBody", grassBody);
-    v("grassMeshes", grassMeshes);
-    v("rotationRandInterval", rotationRandInterval);
+  v("grassEffect", grassEffect);
+  v("grassBody", grassBody);
+  v("grassMeshes", grassMeshes);
+  v("rotationRandInterval", rotationRandInterval);
 }
 
 std::string WorldGrass::CheckData() const {
@@ -52,7 +52,8 @@ void WorldGrass::OnTriggerEnter(Collider& other) {
   if (a >= 1) index = Random::Range(0, count - 1);
   const bool touching = gm->isTouching;
   const int b = Random::Range(0, 10);
-  const TemplateDef* effectDef = index >= 0 ? grassEffect[static_cast<size_t>(index)].def() : nullptr;
+  const TemplateDef* effectDef =
+      index >= 0 ? grassEffect[static_cast<size_t>(index)].def() : nullptr;
   const std::string key = effectDef ? effectDef->rootName() : "";
   if (touching) {
     // Reduce motion (a comfort setting) bursts about a third as often.

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/GameManager.hpp"
-#include "track/TrackCode.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "track/Hazards.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/TrackCode.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "track/WorldPlaneFrontTrigger.hpp"
@@ -17,16 +17,17 @@
 namespace swathe {
 
 void WorldPlane::Fields(FieldVisitor& v) {
-    v("frontTriggerPrefab", frontTriggerPrefab);
-    v("finishLinePrefab", finishLinePrefab);
-    v("WorldAddSpeedParent", WorldAddSpeedParent);
-    v("isThin", isThin);
-    v("isRandWidth", isRandWidth);
-    v("isFinishPlane", isFinishPlane);
+  v("frontTriggerPrefab", frontTriggerPrefab);
+  v("finishLinePrefab", finishLinePrefab);
+  v("WorldAddSpeedParent", WorldAddSpeedParent);
+  v("isThin", isThin);
+  v("isRandWidth", isRandWidth);
+  v("isFinishPlane", isFinishPlane);
 }
 
 std::string WorldPlane::CheckData() const {
-  if (isFinishPlane && finishLinePrefab.name().empty()) return "a finish piece needs a finishLinePrefab";
+  if (isFinishPlane && finishLinePrefab.name().empty())
+    return "a finish piece needs a finishLinePrefab";
   return {};
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/GameManager.hpp"
 #include "core/SoundManager.hpp"
-#include "ui/GamePanel.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "ui/GamePanel.hpp"
 
 namespace swathe {
 

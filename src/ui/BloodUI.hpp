@@ -16,7 +16,7 @@ class BloodUI : public Component {
  public:
   Ref<Label> PlayerName;
   Ref<UiImage> image;
-  Ref<UiImage> background;  // the plate's pill; optional
+  Ref<UiImage> background;      // the plate's pill; optional
   Vec3 gap{0, 0.95f, -0.045f};  // world units from the vehicle's position
   Ref<UIManager> player;
   std::vector<SpriteName> sprites;  // at least one

@@ -32,8 +32,7 @@ void ComfortPanel::UpdateLabels() {
   if (Label* l = smoothingLabel.Get()) l->SetText(ComfortSettings::SmoothingName());
   if (Label* l = motionLabel.Get()) l->SetText(ComfortSettings::reduceMotion ? "On" : "Off");
   if (Label* l = hudScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::hudScale) + "%");
-  if (Label* l = textScaleLabel.Get())
-    l->SetText(std::to_string(ComfortSettings::textScale) + "%");
+  if (Label* l = textScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::textScale) + "%");
   if (Label* l = colourLabel.Get()) l->SetText(ColourModes::Name(ColourModes::Current()));
 }
 

@@ -13,12 +13,12 @@ class Label;
 
 class SettingPanel : public BasePanel {
  public:
-  Ref<GameObject> SoundLockIcon;      // shown while the sound is off
-  Ref<GameObject> SoundUnLockIcon;    // shown while the sound is on
-  Ref<GameObject> VibrateLockIcon;    // shown while vibration is off
-  Ref<GameObject> VibrateUnLockIcon;  // shown while vibration is on
-  Ref<GameObject> EventLogOffIcon;    // shown while the services' event log is off
-  Ref<GameObject> EventLogOnIcon;     // shown while it is on
+  Ref<GameObject> SoundLockIcon;       // shown while the sound is off
+  Ref<GameObject> SoundUnLockIcon;     // shown while the sound is on
+  Ref<GameObject> VibrateLockIcon;     // shown while vibration is off
+  Ref<GameObject> VibrateUnLockIcon;   // shown while vibration is on
+  Ref<GameObject> EventLogOffIcon;     // shown while the services' event log is off
+  Ref<GameObject> EventLogOnIcon;      // shown while it is on
   Ref<GameObject> VehicleCutterIcon;   // shown while the player drives the cutter
   Ref<GameObject> VehicleWheeledIcon;  // shown while the player drives the wheeled car
   Ref<Label> debugSpeedLabel;

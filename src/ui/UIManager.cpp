@@ -25,7 +25,8 @@ void UIManager::InitUI() {
     name->SetText(isAI ? gameObject()->name() : "You");
     name->color = isAI ? kAINameColor : kPlayerNameColor;
   }
-  if (UiImage* pill = plate->background.Get()) pill->color = isAI ? kAIPlateColor : kPlayerPlateColor;
+  if (UiImage* pill = plate->background.Get())
+    pill->color = isAI ? kAIPlateColor : kPlayerPlateColor;
   ShowPlate();
 }
 

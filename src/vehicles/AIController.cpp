@@ -1,9 +1,9 @@
 #include "vehicles/AIController.hpp"
 
-#include "core/ComfortSettings.hpp"
 #include <algorithm>
 #include <cmath>
 
+#include "core/ComfortSettings.hpp"
 #include "core/GameManager.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/SoundManager.hpp"
@@ -105,8 +105,7 @@ void AIController::FixedRaycasts(int length) {
   if (Physics::Raycast(model->transform().position(), Vec3(0, -1, 0), static_cast<float>(length),
                        Physics::LayerMaskFor(kGroundLayer), &hit) &&
       hit.distance < 1) {
-    transform().SetRotation(
-        SlerpClamped(transform().rotation(), upright, 5 * Time::deltaTime()));
+    transform().SetRotation(SlerpClamped(transform().rotation(), upright, 5 * Time::deltaTime()));
   }
 }
 
@@ -222,7 +221,8 @@ void AIController::SetAIOver() {
     if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 300, 600});
   }
   // The vehicle comes loose through its cutter's own component.
-  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>()) cutter->SetCarCutOver();
+  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
+    cutter->SetCarCutOver();
   isDamage = true;
 }
 

@@ -169,7 +169,8 @@ void PlayerController::SetPlayerOver() {
     if (auto* body = dying->GetComponent<Rigidbody>()) body->AddForce({0, 30000, 60000});
   }
   // The gears come loose through the cutter's own component.
-  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>()) cutter->SetCarCutOver();
+  if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
+    cutter->SetCarCutOver();
   isDamage = true;
 }
 

@@ -25,11 +25,11 @@ class PlayerController : public Component {
   static constexpr float kForwardSpeed = 20;
   static constexpr float kSideSpeed = 3.5f;
 
-  Ref<GameObject> gears;        // cutter gears: box collider and rigid body
-  Ref<GameObject> playerModel;  // the seated driver figure
+  Ref<GameObject> gears;                // cutter gears: box collider and rigid body
+  Ref<GameObject> playerModel;          // the seated driver figure
   TemplateOf<GameObject> PlayerPrefab;  // the dying figure
-  Ref<GameObject> YuGangRotate;  // the steering part
-  bool IsLunYI = false;          // the driver sits in a chair
+  Ref<GameObject> YuGangRotate;         // the steering part
+  bool IsLunYI = false;                 // the driver sits in a chair
   int extendGearCount = 5;
   bool isDamage = false;
   float mInitSpeed = 6;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,8 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <sys/wait.h>
 
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
@@ -110,8 +109,8 @@ std::vector<std::string> Warnings() {
 // that never shows does nothing but say so in the log.
 TEST_F(RaceToolsTest, ATapWaitsForItsButtonAndIsDroppedWithAWarningWhenItNeverShows) {
   std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
-                                          "0 tap ButtonStartGame\n"  // long before the menu is up
-                                          "1 axis Horizontal 1\n"    // into the fence: lost
+                                          "0 tap ButtonStartGame\n"    // long before the menu is up
+                                          "1 axis Horizontal 1\n"      // into the fence: lost
                                           "700 tap ButtonStartGame\n"  // on the end panel
                                           "1100 end\n";
   Options o = Headless(dir / "data");
@@ -125,8 +124,9 @@ TEST_F(RaceToolsTest, ATapWaitsForItsButtonAndIsDroppedWithAWarningWhenItNeverSh
   EXPECT_NE(report[0].find("\"result\": \"lost\""), std::string::npos) << report[0];
   // The early tap landed when the menu could take it, and is recorded there.
   const std::vector<std::string> record = Lines(ReadAll(o.record));
-  auto tap = std::find_if(record.begin(), record.end(),
-                          [](const std::string& l) { return l.find(" tap ") != std::string::npos; });
+  auto tap = std::find_if(record.begin(), record.end(), [](const std::string& l) {
+    return l.find(" tap ") != std::string::npos;
+  });
   ASSERT_NE(tap, record.end());
   int64_t tapFrame = -1;
   ASSERT_EQ(std::sscanf(tap->c_str(), "%" SCNd64 " tap ButtonStartGame", &tapFrame), 1) << *tap;
@@ -138,9 +138,10 @@ TEST_F(RaceToolsTest, ATapWaitsForItsButtonAndIsDroppedWithAWarningWhenItNeverSh
   EXPECT_EQ(warnings[0],
             "replay: the tap on ButtonStartGame from frame 700 is dropped after 300 frames: no "
             "button bound to it is shown");
-  EXPECT_EQ(std::count_if(record.begin(), record.end(),
-                          [](const std::string& l) { return l.find(" tap ") != std::string::npos; }),
-            1)
+  EXPECT_EQ(
+      std::count_if(record.begin(), record.end(),
+                    [](const std::string& l) { return l.find(" tap ") != std::string::npos; }),
+      1)
       << "the dropped tap is not in the record";
   EXPECT_EQ(record.back(), "1100 end");
 }
@@ -187,11 +188,11 @@ TEST_F(RaceToolsTest, AScreenshotStopsAtTheReplaysEndLine) {
   std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
                                           "10 axis Horizontal 1\n"
                                           "40 end\n";
-  const std::string command =
-      "LSAN_OPTIONS=detect_leaks=0 '" + std::string(SWATHE_BINARY) + "' --screenshot '" +
-      (dir / "shot.png").string() + "' --frames 120 --replay '" +
-      (dir / "script.replay").string() + "' --record '" + (dir / "again.replay").string() +
-      "' --data-dir '" + (dir / "data").string() + "' --assets '" SWATHE_TEST_ASSETS "'";
+  const std::string command = "LSAN_OPTIONS=detect_leaks=0 '" + std::string(SWATHE_BINARY) +
+                              "' --screenshot '" + (dir / "shot.png").string() +
+                              "' --frames 120 --replay '" + (dir / "script.replay").string() +
+                              "' --record '" + (dir / "again.replay").string() + "' --data-dir '" +
+                              (dir / "data").string() + "' --assets '" SWATHE_TEST_ASSETS "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
   const std::vector<std::string> record = Lines(ReadAll(dir / "again.replay"));

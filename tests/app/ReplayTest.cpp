@@ -1,6 +1,6 @@
-#include "app/Replay.hpp"
-
 #include <gtest/gtest.h>
+
+#include "app/Replay.hpp"
 
 namespace swathe {
 namespace {
@@ -62,9 +62,9 @@ TEST(Replay, TheVehicleLineAndThePedalAxesRead) {
 TEST(Replay, TheTrackLineReadsAndIsWrittenBack) {
   const TrackId track{31337, GameType::TypeSunflower};
   std::string error;
-  auto script = ParseReplay("swathe-replay 1\nseed 3\ntrack " + EncodeTrack(track) +
-                                "\n0 tap ButtonStartGame\n",
-                            "r.txt", error);
+  auto script = ParseReplay(
+      "swathe-replay 1\nseed 3\ntrack " + EncodeTrack(track) + "\n0 tap ButtonStartGame\n", "r.txt",
+      error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->track, track);
   auto back = ParseReplay(FormatReplay(*script), "again.txt", error);

@@ -8,8 +8,8 @@
 
 #include "art/CropMeshes.hpp"
 #include "art/GameArt.hpp"
-#include "support/GlFixture.hpp"
 #include "platform/render/Meshes.hpp"
+#include "support/GlFixture.hpp"
 
 namespace swathe {
 namespace {

@@ -45,9 +45,11 @@ TEST(GameSprites, EveryCutterPictureIsDrawnAndItsOwn) {
 TEST(GameSprites, TheNamedPicturesAreThere) {
   RegisterGameArt();
   for (const char* name :
-       {"check_segment", "check", "icon_close", "icon_star", "icon_play", "icon_pause", "icon_arrow", "icon_lock",
-        "icon_gear", "icon_sound", "icon_sound_off", "icon_vibrate", "icon_vibrate_off", "icon_ad",
-        "icon_hand", "icon_cutter", "loading_en", "loading_cn", "loading_track_l", "loading_track_r"}) {
+       {"check_segment",    "check",      "icon_close",      "icon_star",
+        "icon_play",        "icon_pause", "icon_arrow",      "icon_lock",
+        "icon_gear",        "icon_sound", "icon_sound_off",  "icon_vibrate",
+        "icon_vibrate_off", "icon_ad",    "icon_hand",       "icon_cutter",
+        "loading_en",       "loading_cn", "loading_track_l", "loading_track_r"}) {
     EXPECT_TRUE(UiAtlas::HasSprite(name)) << name;
   }
   for (int i = 1; i <= kAvatars; ++i) {

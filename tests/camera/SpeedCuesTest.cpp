@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "camera/SpeedCues.hpp"
-
 #include "core/ComfortSettings.hpp"
 #include "platform/render/Camera.hpp"
 #include "support/RaceFixture.hpp"

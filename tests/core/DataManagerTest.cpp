@@ -1,9 +1,8 @@
 #include "core/DataManager.hpp"
-
-#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/audio/Audio.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {
@@ -98,10 +97,15 @@ TEST_F(DataManagerTest, LevelTablesAndPriceFormat) {
   EXPECT_EQ(DataManager::CheckNumPerLevel[4], 2);
   EXPECT_EQ(DataManager::CheckNumPerLevel[11], 3);
   EXPECT_EQ(DataManager::CheckNumPerLevel[50], 4);
-  const std::pair<int64_t, const char*> prices[] = {
-      {999, "999"},          {1000, "1.00k"},           {1500, "1.50k"},
-      {999999, "1000.00k"},  {1000000, "1.00m"},        {2500000000LL, "2.50b"},
-      {-5, "-5"},            {3000000000000LL, "3.00t"}, {1000000000000000LL, "1.00q"}};
+  const std::pair<int64_t, const char*> prices[] = {{999, "999"},
+                                                    {1000, "1.00k"},
+                                                    {1500, "1.50k"},
+                                                    {999999, "1000.00k"},
+                                                    {1000000, "1.00m"},
+                                                    {2500000000LL, "2.50b"},
+                                                    {-5, "-5"},
+                                                    {3000000000000LL, "3.00t"},
+                                                    {1000000000000000LL, "1.00q"}};
   for (const auto& [price, text] : prices) EXPECT_EQ(DataManager::GetPriceFormat(price), text);
 }
 

@@ -3,10 +3,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/CoreTestSupport.hpp"
 #include "core/DataManager.hpp"
 #include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {

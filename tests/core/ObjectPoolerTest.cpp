@@ -1,7 +1,6 @@
 #include "core/ObjectPooler.hpp"
-
-#include "support/CoreTestSupport.hpp"
 #include "core/PrefabManager.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {
@@ -23,7 +22,8 @@ class ObjectPoolerTest : public test::CoreTest {
   }
   void LoadPools(const std::string& pools) {
     LoadScene(R"({"objects": [{"name": "Pools", "components": [{"type": "ObjectPooler",
-        "PooledObjects": )" + pools + R"(}, {"type": "PrefabManager"}]}]})");
+        "PooledObjects": )" +
+              pools + R"(}, {"type": "PrefabManager"}]}]})");
   }
   ObjectPooler& pooler() { return *ObjectPooler::instance; }
   double callbackAt = -1;
@@ -55,7 +55,8 @@ TEST_F(ObjectPoolerTest, EmptyListCallsBackAtOnceAndNullPrefabIsLogged) {
   EXPECT_TRUE(Log::Contains("Cannot create pool Nothing with a null prefab"));
   EXPECT_EQ(pooler().FindPool("Nothing"), nullptr);
   EXPECT_EQ(pooler().GetPooledGameObject("Nothing"), nullptr);
-  EXPECT_TRUE(Log::Contains("Trying to get pooled object Nothing, but the pool has not been created"));
+  EXPECT_TRUE(
+      Log::Contains("Trying to get pooled object Nothing, but the pool has not been created"));
 }
 
 TEST_F(ObjectPoolerTest, FullPoolGrowsAndReleasedObjectsComeBack) {

@@ -1,8 +1,7 @@
 #include "core/SoundManager.hpp"
-
-#include "support/CoreTestSupport.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {
@@ -14,7 +13,8 @@ class SoundManagerTest : public test::CoreTest {
     RegisterAudioComponents();
     AudioClips::Clear();
     ASSERT_FALSE(AudioClips::LoadText(R"({"levelFinish": {"wave": "sine", "duration": 0.2},
-        "levelCheck": {"wave": "square", "duration": 0.1}})", "sounds.json"));
+        "levelCheck": {"wave": "square", "duration": 0.1}})",
+                                      "sounds.json"));
     Audio::ClearPlayLog();
     LoadScene(R"({"objects": [{"name": "Sound", "components": [{"type": "AudioSource"},
         {"type": "SoundManager", "levelFinish": "levelFinish", "levelCheck": "levelCheck"}]}]})");
@@ -52,7 +52,8 @@ TEST_F(SoundManagerTest, SoundOffStillStartsTheClipAtVolumeZero) {
 TEST_F(SoundManagerTest, UnknownClipNamesFailTheLoad) {
   TemplateLibrary l;
   auto err = l.SetSceneText(R"({"objects": [{"name": "S", "components": [
-      {"type": "SoundManager", "levelWin": "fanfare"}]}]})", "scene.json");
+      {"type": "SoundManager", "levelWin": "fanfare"}]}]})",
+                            "scene.json");
   if (!err) err = l.Link();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->where, "/objects/0/components/0/levelWin");

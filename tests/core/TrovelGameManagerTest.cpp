@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "support/CoreTestSupport.hpp"
 #include "core/TrovelGameManager.hpp"
+#include "support/CoreTestSupport.hpp"
 #include "support/SntpResponder.hpp"
 
 namespace swathe {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/App.hpp"
-#include "platform/ui/UiSystem.hpp"
 #include "core/GameManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/store/Store.hpp"
+#include "platform/ui/UiSystem.hpp"
 #include "support/TempDir.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -163,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WholeRaceSeed7", 7, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
         Case{"WholeRaceSeed8", 8, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
         // Left, then right: an early crash, at 4 s.
-        Case{"LeftThenRightIntoTheFence", 1, {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}}, false, 0}),
+        Case{"LeftThenRightIntoTheFence",
+             1,
+             {{1.0 / 3, -1}, {1.0, 0}, {5.0, 1}, {17.0 / 3, 0}},
+             false,
+             0}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "platform/scene/Scene.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
+#include "support/TempDir.hpp"
 #include "vehicles/EngineController.hpp"
 #include "vehicles/PlayerController.hpp"
-#include "support/TempDir.hpp"
 
 namespace swathe {
 namespace {

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/GameScreensFixture.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/render/Screenshot.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"

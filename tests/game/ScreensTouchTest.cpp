@@ -3,9 +3,9 @@
 // button is where the layout draws it and nothing lies on top of it.
 #include <gtest/gtest.h>
 
-#include "support/GameScreensFixture.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"

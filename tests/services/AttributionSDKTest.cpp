@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/CoreTestSupport.hpp"
 #include "platform/services/ServiceConfig.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/AttributionSDK.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/CoreTestSupport.hpp"
 #include "core/GameManager.hpp"
 #include "platform/services/EventLog.hpp"
 #include "platform/services/ServiceConfig.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "services/SDKManager.hpp"
+#include "support/CoreTestSupport.hpp"
 
 namespace swathe {
 namespace {

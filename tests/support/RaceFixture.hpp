@@ -45,7 +45,7 @@ inline std::string SegmentJson(const std::string& extra, bool finish, int rows =
     {"name": "Pads", "children": [{"name": "Pad", "tag": "AddSpeed", "position": [-8, 0, -20],
        "repeat": {"count": [4, 1, 1], "step": [5.0, 0, 0]}}]},
     {"name": "Row", "position": [-1.2, -1.667, 10], "repeat": {"count": [1, 1, )" +
-      std::to_string(rows) + R"(], "step": [0, -0.1, 0.6]},
+       std::to_string(rows) + R"(], "step": [0, -0.1, 0.6]},
      "components": [{"type": "WorldGrassLine"}],
      "children": [{"template": "Crop", "repeat": {"count": 5, "step": [0.6, 0, 0]}}]})";
   j += extra + "]}";
@@ -102,7 +102,8 @@ class RaceFixture : public ::testing::Test {
     return R"({"tag": "Player", "layer": "Vehicle", "position": [0, 3.95, -20], "components": [
         {"type": "Rigidbody", "mass": 200, "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true},
         {"type": "BoxCollider", "size": [1.6, 1, 2.2], "center": [0, 0.5, 0]},
-        )" + (touchFirst ? touch + ", " + controller : controller + ", " + touch) + R"(],
+        )" +
+           (touchFirst ? touch + ", " + controller : controller + ", " + touch) + R"(],
       "children": [
         {"name": "Cutter", "tag": "CarCut", "position": [0, 0.3, 1.6],
          "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 0.8, 0.8]},
@@ -132,10 +133,11 @@ class RaceFixture : public ::testing::Test {
         {"name": "Data", "components": [{"type": "DataManager"}]},
         {"name": "Pools", "components": [{"type": "ObjectPooler", "PooledObjects": [
            {"Name": "Spark", "Prefab": "Spark", "SpwanNum": 2}]}]},
-        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": [")" + playerTemplate + R"("], )" +
-                           prefabFields + R"(
+        {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": [")" +
+                             playerTemplate + R"("], )" + prefabFields + R"(
            "cutterDatas": [{"id": "001", "unlocked": true}]}]},
-        )" + std::string(kTrackAndCamera) + extraObjects + "]}";
+        )" + std::string(kTrackAndCamera) +
+                             extraObjects + "]}";
     auto err = lib.SetSceneText(json, "scene.json");
     if (!err) err = lib.Link();
     ASSERT_FALSE(err) << err->ToString();

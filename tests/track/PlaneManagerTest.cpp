@@ -1,8 +1,7 @@
+#include "platform/physics/Rigidbody.hpp"
+#include "support/RaceFixture.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
-#include "support/RaceFixture.hpp"
-
-#include "platform/physics/Rigidbody.hpp"
 
 namespace swathe {
 namespace {
@@ -74,7 +73,8 @@ TEST_F(TrackTest, StreamerPlacesSegmentsDownhillAndFinishesAfterTheTenth) {
       EXPECT_LE(ActivePads(segs[k]), 4);
     }
   }
-  // The finish segment's line sits at (0, 4.78, 5.49) and wins; the checkpoint pieces' lines do not.
+  // The finish segment's line sits at (0, 4.78, 5.49) and wins; the checkpoint pieces' lines do
+  // not.
   auto* line = segs[10]->gameObject()->GetComponentInChildren<WorldPlaneFinishLine>();
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->isLevelFinish);

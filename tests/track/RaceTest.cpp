@@ -27,7 +27,8 @@ class RaceTest : public test::RaceFixture {
   }
   // Runs until the race state leaves RunGame, at most `seconds`.
   void RunUntilOver(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60) && gm().mGameState == E_GameState::RunGame; ++i)
+    for (int i = 0; i < static_cast<int>(seconds * 60) && gm().mGameState == E_GameState::RunGame;
+         ++i)
       Frames(1);
   }
   std::string extra;
@@ -230,7 +231,8 @@ TEST_F(RaceTest, ACutterInABridgeLosesTheRace) {
 }
 
 TEST_F(RaceTest, SpeedPadKicksOncePerContact) {
-  extra = R"(, {"name": "Pad", "tag": "AddSpeed", "position": [0, 2.5, -14], "rotation": [9.4623, 0, 0],
+  extra =
+      R"(, {"name": "Pad", "tag": "AddSpeed", "position": [0, 2.5, -14], "rotation": [9.4623, 0, 0],
                 "components": [{"type": "BoxCollider", "size": [4, 0.2, 3]}]})";
   StartRace();
   float maxUp = 0;

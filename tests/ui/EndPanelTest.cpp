@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "support/GameScreensFixture.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/ui/Tween.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/MenuPanel.hpp"

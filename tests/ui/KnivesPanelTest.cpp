@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "support/GameScreensFixture.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/scene/Template.hpp"
+#include "support/GameScreensFixture.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/KnivesPanel.hpp"
 #include "ui/NewKnifeUnlock.hpp"

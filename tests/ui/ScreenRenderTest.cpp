@@ -172,16 +172,15 @@ TEST_P(ScreenRender, SettingsOverTheMenu) {
   ASSERT_TRUE(Tap("ButtonSetting"));
   Frames(30);
   const Image img = Shot("settings");
-  for (const char* p :
-       {"UI/SettingPanel/Window/Close", "UI/SettingPanel/Window/Sound/Toggle",
-        "UI/SettingPanel/Window/Vibrate/Toggle", "UI/SettingPanel/Window/Tuning",
-        "UI/SettingPanel/Window/Done"})
+  for (const char* p : {"UI/SettingPanel/Window/Close", "UI/SettingPanel/Window/Sound/Toggle",
+                        "UI/SettingPanel/Window/Vibrate/Toggle", "UI/SettingPanel/Window/Tuning",
+                        "UI/SettingPanel/Window/Done"})
     ExpectOnScreen(p);
   // Tuning opens as a section of its own.
   ASSERT_TRUE(Tap("ButtonTuning"));
   Frames(1);
-  for (const char* p :
-       {"UI/SettingPanel/Window/TuningRows/Speed/Plus", "UI/SettingPanel/Window/TuningRows/Shock/Minus"})
+  for (const char* p : {"UI/SettingPanel/Window/TuningRows/Speed/Plus",
+                        "UI/SettingPanel/Window/TuningRows/Shock/Minus"})
     ExpectOnScreen(p);
   Shot("settings_tuning");
   ASSERT_TRUE(Tap("ButtonTuning"));
@@ -234,8 +233,9 @@ TEST_P(ScreenRender, HudTextsReadAndFit) {
   Frames(60);
   ASSERT_TRUE(Tap("ButtonStartGame"));
   Frames(40);
-  scene->Find("UI/GamePanel/Top/LevelProgress/CurLevel/Text")->GetComponent<Label>()->SetText(
-      "Level 50");
+  scene->Find("UI/GamePanel/Top/LevelProgress/CurLevel/Text")
+      ->GetComponent<Label>()
+      ->SetText("Level 50");
   gm().SetCutGrassCount(600);
   Frames(2);
   const float scale = scene->Find("UI")->GetComponent<Canvas>()->ScaleFactor(

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "core/PlayerVehicle.hpp"
 #include "core/SoundManager.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/services/Localization.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
-#include "core/PlayerVehicle.hpp"
 #include "support/RaceFixture.hpp"
 #include "ui/BlackFade.hpp"
 #include "ui/GamePanel.hpp"
@@ -95,7 +95,8 @@ class ScreensFixture : public RaceFixture {
         {"name": "Prefabs", "components": [{"type": "PrefabManager", "player": ["UICar"],)" +
                              prefabExtra + R"(
            "bloodUIPrefab": "BloodUI", "cutterDatas": [{"id": "001", "unlocked": true}]}]},
-        )" + std::string(kTrackAndCamera) + extraObjects + "]}";
+        )" + std::string(kTrackAndCamera) +
+                             extraObjects + "]}";
     auto err = lib.SetSceneText(json, Assets() + "/ui_test_scene.json");
     if (!err) err = lib.Link();
     if (!err) err = CheckButtonHandlers(lib);

@@ -1,10 +1,9 @@
-#include "vehicles/TouchEvent.hpp"
-
 #include <gtest/gtest.h>
 
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
+#include "vehicles/TouchEvent.hpp"
 
 namespace swathe {
 namespace {
@@ -51,7 +50,7 @@ TEST_F(TouchEventTest, DirectionFlipsOnlyWhenCrossingTheReferencePoint) {
   EXPECT_EQ(touch->lastPos.x, 400);
   Move(380);
   EXPECT_EQ(touch->lastPos.x, 400);  // same direction: the reference point stays
-  Move(430);  // back right, past 400 where "left" was taken
+  Move(430);                         // back right, past 400 where "left" was taken
   EXPECT_EQ(touch->MoveDirection, 1);
   EXPECT_EQ(Log::Count("Turn left"), 1u);
   EXPECT_EQ(Log::Count("Turn right"), 1u);

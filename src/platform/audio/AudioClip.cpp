@@ -133,7 +133,8 @@ std::vector<float> SynthesizeClip(const std::vector<ClipPart>& parts) {
   };
   // Sized once by the longest layer: growing part by part would copy the clip again for every part.
   std::vector<size_t> layerLength(8, 0);
-  for (const ClipPart& p : parts) layerLength[static_cast<size_t>(std::clamp(p.layer, 0, 7))] += samplesOf(p);
+  for (const ClipPart& p : parts)
+    layerLength[static_cast<size_t>(std::clamp(p.layer, 0, 7))] += samplesOf(p);
   std::vector<float> out(*std::max_element(layerLength.begin(), layerLength.end()), 0.0f);
   uint32_t noise = 0x5eed1234u;
   int layers = 0;

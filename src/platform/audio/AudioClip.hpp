@@ -35,10 +35,10 @@ struct ClipPart {
   Wave wave = Wave::Sine;
   float freqStart = 440;
   float freqEnd = 440;
-  float duration = 0.2f;  // seconds
-  float attack = 0.01f;   // seconds
-  float decay = 0.1f;     // seconds
-  float volume = 1;       // 0..1
+  float duration = 0.2f;   // seconds
+  float attack = 0.01f;    // seconds
+  float decay = 0.1f;      // seconds
+  float volume = 1;        // 0..1
   float tremolo = 0;       // Hz; 0 = a steady level
   float tremoloDepth = 0;  // 0..1: how far the level dips
   float lowpass = 0;       // Hz; 0 = unfiltered

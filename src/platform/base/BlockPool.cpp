@@ -39,7 +39,7 @@ std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
 void Refill(Pools& p, std::size_t cls) {
   const std::size_t block = (cls + 1) * kStep;
   const std::size_t count = kChunkBytes / block;
-  char* chunk = static_cast<char*>(::operator new(count * block));
+  char* chunk = static_cast<char*>(::operator new(count* block));
   p.chunks.push_back(chunk);
   // Linked so the first block handed out is the lowest in memory.
   FreeBlock* head = p.free[cls];

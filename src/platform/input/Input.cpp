@@ -486,9 +486,7 @@ void Input::InjectKey(KeyCode key, bool down) {
 }
 
 bool Input::Rumble(float low, float high, int ms) {
-  auto strength = [](float v) {
-    return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f);
-  };
+  auto strength = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
   bool any = false;
   for (SDL_GameController* c : State().controllers)
     any |= SDL_GameControllerRumble(c, strength(low), strength(high),

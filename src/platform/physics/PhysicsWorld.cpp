@@ -115,7 +115,6 @@ int Depth(const GameObject* g) {
 
 }  // namespace
 
-
 struct PhysicsWorld::Impl {
   PhysicsWorld* owner;
   Scene* scene;
@@ -265,10 +264,10 @@ struct PhysicsWorld::Impl {
     o->setUserIndex2(0);
     // Sleeping statics are skipped by every per-object pass Bullet still makes.
     o->forceActivationState(ISLAND_SLEEPING);
-    o->setUserIndex3((s->trigger ? kGroupTrigger : kGroupSolid) | GroupLayer(c.gameObject()->layer()));
+    o->setUserIndex3((s->trigger ? kGroupTrigger : kGroupSolid) |
+                     GroupLayer(c.gameObject()->layer()));
     batch.Add(o);
   }
-
 
   void RemoveStatic(ColliderState* s) {
     ColliderState* last = statics.back();
@@ -525,7 +524,6 @@ struct PhysicsWorld::Impl {
     // The two bodies of a joint never collide with each other.
     world->addConstraint(js->constraint.get(), true);
   }
-
 
   void RebuildBody(BodyState* b) {
     b->dirty = false;

@@ -137,9 +137,8 @@ void StepWorld::calculateSimulationIslands() {
     }
     unions_.push_back({a, b, ta, tb});
   }
-  std::sort(unions_.begin(), unions_.end(), [](const Union& x, const Union& y) {
-    return x.a != y.a ? x.a < y.a : x.b < y.b;
-  });
+  std::sort(unions_.begin(), unions_.end(),
+            [](const Union& x, const Union& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
   for (const Union& u : unions_) uf.unite(u.tagA, u.tagB);
   int index = 0;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {

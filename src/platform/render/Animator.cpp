@@ -77,7 +77,8 @@ std::string Animator::CheckData() const {
       for (size_t k = 0; k < track.keys.size(); ++k) {
         const float time = track.keys[k].x;
         if (time < 0 || (k > 0 && time < track.keys[k - 1].x))
-          return "state \"" + s.name + "\": the keys of a track must start at 0 or later and "
+          return "state \"" + s.name +
+                 "\": the keys of a track must start at 0 or later and "
                  "run forward in time";
       }
     }

@@ -83,7 +83,8 @@ struct Library {
       return true;
     }
     if (closed) {
-      Log::Error("MeshLibrary: \"" + name + "\" comes after a renderer started; meshes are registered at boot");
+      Log::Error("MeshLibrary: \"" + name +
+                 "\" comes after a renderer started; meshes are registered at boot");
       return true;
     }
     if (byName.contains(name)) {

@@ -8,7 +8,7 @@
 namespace swathe {
 
 struct FrameView {
-  int width = 0;   // drawable size in pixels
+  int width = 0;  // drawable size in pixels
   int height = 0;
   bool hasCamera = false;
   Mat4 view{1.0f};

@@ -135,7 +135,8 @@ template <class T>
 constexpr uint32_t HookMaskOf() {
   uint32_t m = 0;
   if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) m |= kHookStart;
-  if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) m |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>)
+    m |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
     m |= kHookFixedUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
@@ -151,9 +152,8 @@ const RefType& RefTypeFor() {
     return type;
   } else {
     static_assert(std::is_base_of_v<Component, T>, "Ref fields point at objects or components");
-    static const RefType type{&typeid(T), [](const Component& c) {
-                                return dynamic_cast<const T*>(&c) != nullptr;
-                              }};
+    static const RefType type{
+        &typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }};
     return type;
   }
 }

@@ -19,11 +19,11 @@
 #pragma once
 
 #include <functional>
-#include <typeinfo>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/Math.hpp"
@@ -40,7 +40,9 @@ class TemplateDef;
 struct LayerMask {
   uint32_t bits = 0xFFFFFFFFu;
   constexpr bool operator==(const LayerMask&) const = default;
-  constexpr bool Contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
+  constexpr bool Contains(int layer) const {
+    return layer >= 0 && layer < 32 && (bits >> layer) & 1u;
+  }
 };
 
 // What kind of target a Ref field accepts, and how to find it on an object.
@@ -267,10 +269,9 @@ void FieldVisitor::operator()(const char* name, T& value) {
   } else if constexpr (IsSharedList<T>::value) {
     using Elem = typename T::value_type;
     static_assert(!std::is_same_v<Elem, bool>, "SharedList<bool> is not supported");
-    ListAccess list{[&value] { return value.size(); },
-                    [&value](size_t n) { value.Edit().resize(n); },
-                    [&value](FieldVisitor& v, size_t i) { v("", value.Edit()[i]); },
-                    !kPlainElement<Elem>};
+    ListAccess list{
+        [&value] { return value.size(); }, [&value](size_t n) { value.Edit().resize(n); },
+        [&value](FieldVisitor& v, size_t i) { v("", value.Edit()[i]); }, !kPlainElement<Elem>};
     ListField(name, list);
   } else if constexpr (IsAssetName<T>::value) {
     AssetField(name, value.AssetName(), T::Kind());

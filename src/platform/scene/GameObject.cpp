@@ -204,8 +204,9 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     std::unique_ptr<GameObject> self;
     if (parent_) {
       auto& siblings = parent_->children_;
-      auto it = std::find_if(siblings.begin(), siblings.end(),
-                             [this](const std::unique_ptr<GameObject>& p) { return p.get() == this; });
+      auto it =
+          std::find_if(siblings.begin(), siblings.end(),
+                       [this](const std::unique_ptr<GameObject>& p) { return p.get() == this; });
       self = std::move(*it);
       siblings.erase(it);
     }

@@ -4,8 +4,8 @@
 // A Ref never dangles, so it may be kept across frames; a raw pointer may not.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/base/BlockPool.hpp"

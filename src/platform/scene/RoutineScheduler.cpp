@@ -11,7 +11,7 @@ namespace swathe {
 namespace {
 // Game code passes float seconds; allow for their rounding.
 constexpr double kTimeEpsilon = 1e-6;
-}
+}  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
   try {
@@ -130,8 +130,8 @@ void RoutineScheduler::StopAll(Component* owner) {
 
 void RoutineScheduler::AddTimer(Component* owner, const std::string& name, double firstDelay,
                                 double period, std::function<void()> fn) {
-  timers_.push_back(Timer{owner, name, clock_.time + std::max(0.0, firstDelay), period,
-                          std::move(fn), true});
+  timers_.push_back(
+      Timer{owner, name, clock_.time + std::max(0.0, firstDelay), period, std::move(fn), true});
   ++owner->invokeCount_;
 }
 
@@ -218,9 +218,9 @@ void RoutineScheduler::Compact() {
     holes_ = 0;
   }
   if (timers_.size() > 64) {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const Timer& t) { return !t.live; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.live; }),
+        timers_.end());
   }
 }
 

@@ -355,8 +355,9 @@ void Scene::DestroyImmediate(GameObject* object) {
   GameObject* p = object->parent_;
   if (p) {
     auto& siblings = p->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(),
-                           [object](const std::unique_ptr<GameObject>& s) { return s.get() == object; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(),
+                     [object](const std::unique_ptr<GameObject>& s) { return s.get() == object; });
     if (it != siblings.end()) {
       std::unique_ptr<GameObject> doomed = std::move(*it);
       siblings.erase(it);
@@ -425,7 +426,8 @@ void Scene::ComponentWentLive(Component* c) {
   if (!c->liveHooks_ || c->destroyed_) return;  // disabled again inside OnEnable
   if (c->started_) {
     RegisterHooks(c);
-  } else if ((c->hookMask_ & (kHookStart | kHookUpdate | kHookFixedUpdate | kHookLateUpdate)) == 0) {
+  } else if ((c->hookMask_ & (kHookStart | kHookUpdate | kHookFixedUpdate | kHookLateUpdate)) ==
+             0) {
     c->started_ = true;  // nothing to call: no need to queue
   } else if (!c->startQueued_) {
     c->startQueued_ = true;

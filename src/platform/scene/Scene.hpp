@@ -178,7 +178,9 @@ class Scene {
     out.swap(watchedChanges_);
     return out;
   }
-  void NoteWatchedChange(GameObject& object) { watchedChanges_.push_back(Ref<GameObject>(&object)); }
+  void NoteWatchedChange(GameObject& object) {
+    watchedChanges_.push_back(Ref<GameObject>(&object));
+  }
 
  private:
   void HeldFrame(double realDelta);

@@ -44,8 +44,8 @@
 namespace swathe {
 
 // Limits on what one template (or the scene) may build.
-inline constexpr int kMaxJsonDepth = 256;           // arrays and objects inside each other
-inline constexpr int kMaxTemplateDepth = 64;        // objects below the root
+inline constexpr int kMaxJsonDepth = 256;             // arrays and objects inside each other
+inline constexpr int kMaxTemplateDepth = 64;          // objects below the root
 inline constexpr size_t kMaxTemplateObjects = 20000;  // objects one instantiation makes
 
 struct ObjectDef {
@@ -76,8 +76,8 @@ struct ObjectDef {
 
 class TemplateDef {
  public:
-  std::string name;  // template name: the file's stem
-  std::string file;  // where it came from, for messages
+  std::string name;                // template name: the file's stem
+  std::string file;                // where it came from, for messages
   std::vector<ObjectDef> objects;  // pre-order; objects[0] is the (first) root
 
   // Root object name (what the pools use as a key).
@@ -119,7 +119,8 @@ class TemplateLibrary {
   // is RedCar with every text value equal to a key of "replace" changed
   // to its value, all at once (so two values can trade places). Copies are
   // made at Link(), so a copy may come before the template it copies.
-  std::optional<LoadError> AddTemplateText(std::string name, std::string_view json, std::string file);
+  std::optional<LoadError> AddTemplateText(std::string name, std::string_view json,
+                                           std::string file);
   std::optional<LoadError> AddTemplateFile(const std::filesystem::path& path);
   // Parses a scene: { "settings": {...}, "include": ["scene/screens.json"], "objects": [ ... ] }.
   // Included files (named relative to the scene file) hold {"objects": [...]}:

@@ -510,8 +510,8 @@ class Parser {
       const int64_t copies = int64_t{count[0]} * count[1] * count[2];
       if (copies > static_cast<int64_t>(kMaxTemplateObjects - def_.objects.size()))
         Throw(file(), where + "/repeat/count",
-              fmt::format("{} copies; one file holds at most {} objects (repeats counted)",
-                          copies, kMaxTemplateObjects));
+              fmt::format("{} copies; one file holds at most {} objects (repeats counted)", copies,
+                          kMaxTemplateObjects));
       json copy = j;
       copy.erase("repeat");
       repeatCopies_.push_back(std::make_unique<json>(std::move(copy)));

@@ -319,12 +319,13 @@ StoreOpenResult Store::Open(const fs::path& dataDir) {
       default: {
         // Only a damaged or hand-edited file holds a real number, a blob or a null:
         // that key alone falls back to its default, and the next save removes it.
-        static constexpr const char* kTypes[] = {"", "integer", "real number", "text", "blob",
-                                                 "null"};
+        static constexpr const char* kTypes[] = {"",     "integer", "real number",
+                                                 "text", "blob",    "null"};
         const int type = sqlite3_column_type(stmt, 1);
-        Log::Error(fmt::format("progress store {}: the value of \"{}\" is a {}, not a number or a "
-                               "text; it reads as its default",
-                               path.string(), OneLine(keyText), kTypes[type]));
+        Log::Error(
+            fmt::format("progress store {}: the value of \"{}\" is a {}, not a number or a "
+                        "text; it reads as its default",
+                        path.string(), OneLine(keyText), kTypes[type]));
         store->dirty_.insert(std::move(keyText));
         break;
       }

@@ -9,10 +9,10 @@
 namespace swathe {
 
 struct Clock {
-  double time = 0;          // scaled seconds since the scene started (at the frame's start)
-  double realTime = 0;      // unscaled seconds since the scene started
-  double fixedTime = 0;     // scaled time of the current/last physics step
-  float deltaTime = 0;      // scaled length of this frame
+  double time = 0;       // scaled seconds since the scene started (at the frame's start)
+  double realTime = 0;   // unscaled seconds since the scene started
+  double fixedTime = 0;  // scaled time of the current/last physics step
+  float deltaTime = 0;   // scaled length of this frame
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 0.02f;  // physics step length, scaled seconds
   float timeScale = 1;

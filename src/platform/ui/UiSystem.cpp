@@ -157,9 +157,7 @@ std::optional<UiScreenRect> Ui::ScreenRectOf(const GameObject& object) {
   return std::nullopt;
 }
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) {
-  AddOverlayPass(this);
-}
+UiSystem::UiSystem(Scene& scene) : scene_(scene) { AddOverlayPass(this); }
 
 UiSystem::~UiSystem() { RemoveOverlayPass(this); }
 

@@ -71,8 +71,10 @@ TEST(BlockPoolTest, DerivedTypesGiveBackTheirOwnSize) {
   const size_t before = block_pool::LiveBlocks();
   std::vector<std::unique_ptr<Pooled>> items;
   for (int i = 0; i < 500; ++i) {
-    if (i % 2) items.push_back(std::make_unique<Bigger>());
-    else items.push_back(std::make_unique<Pooled>(1));
+    if (i % 2)
+      items.push_back(std::make_unique<Bigger>());
+    else
+      items.push_back(std::make_unique<Pooled>(1));
   }
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->value, i % 2 ? 2 : 1);
   items.clear();  // deleted through the base: the sized delete must see each real size

@@ -315,12 +315,9 @@ TEST_F(InputTest, VerticalAndHandbrakeFromKeysPadTriggerAndInjection) {
     float vertical, handbrake;
   };
   const std::vector<KeyCase> keys = {
-      {{SDL_SCANCODE_DOWN}, -1, 0},
-      {{SDL_SCANCODE_S}, -1, 0},
-      {{SDL_SCANCODE_UP}, 1, 0},
-      {{SDL_SCANCODE_W, SDL_SCANCODE_S}, 0, 0},
-      {{SDL_SCANCODE_SPACE}, 0, 1},
-      {{SDL_SCANCODE_S, SDL_SCANCODE_SPACE}, -1, 1},
+      {{SDL_SCANCODE_DOWN}, -1, 0}, {{SDL_SCANCODE_S}, -1, 0},
+      {{SDL_SCANCODE_UP}, 1, 0},    {{SDL_SCANCODE_W, SDL_SCANCODE_S}, 0, 0},
+      {{SDL_SCANCODE_SPACE}, 0, 1}, {{SDL_SCANCODE_S, SDL_SCANCODE_SPACE}, -1, 1},
   };
   for (const KeyCase& c : keys) {
     Input::Reset();

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/GlFixture.hpp"
 #include "platform/render/Animator.hpp"
 #include "platform/scene/Template.hpp"
+#include "support/GlFixture.hpp"
 
 namespace swathe {
 namespace {

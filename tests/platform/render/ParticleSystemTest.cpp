@@ -2,8 +2,8 @@
 // the pool, Play/Stop/Clear and isPlaying from game time.
 #include <gtest/gtest.h>
 
-#include "support/GlFixture.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "support/GlFixture.hpp"
 
 namespace swathe {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "support/GlFixture.hpp"
 #include "TestMeshes.hpp"
 #include "platform/render/BlobShadow.hpp"
 #include "platform/render/Meshes.hpp"
@@ -14,6 +13,7 @@
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/render/PauseOverlay.hpp"
 #include "platform/render/TrailRenderer.hpp"
+#include "support/GlFixture.hpp"
 #include "support/TempDir.hpp"
 
 namespace swathe {

@@ -48,8 +48,8 @@ TEST_F(SceneTest, FrameOrderOfAFreshObject) {
   g->SetActive(true);
   scene.clock().fixedDeltaTime = 1.0f / 60.0f;
   scene.Frame(kFrame);
-  EXPECT_EQ(Of("a"), (std::vector<std::string>{"Awake", "OnEnable", "Start", "FixedUpdate", "Update",
-                                               "LateUpdate"}));
+  EXPECT_EQ(Of("a"), (std::vector<std::string>{"Awake", "OnEnable", "Start", "FixedUpdate",
+                                               "Update", "LateUpdate"}));
   scene.Frame(kFrame);
   EXPECT_EQ(Of("a").size(), 9u);  // Start only once
 }
@@ -404,7 +404,7 @@ TEST_F(SceneTest, NamedTimersRepeatAndCancelByName) {
   d->InvokeRepeating("b", 0.0f, 1.0f, [&] { ++b; });
   EXPECT_TRUE(d->IsInvoking("a"));
   for (int i = 0; i < 60; ++i) scene.Frame(kFrame);  // 1 s
-  EXPECT_EQ(a, 3);  // 0.5, 0.75, 1.0
+  EXPECT_EQ(a, 3);                                   // 0.5, 0.75, 1.0
   d->CancelInvoke("a");
   EXPECT_FALSE(d->IsInvoking("a"));
   for (int i = 0; i < 60; ++i) scene.Frame(kFrame);

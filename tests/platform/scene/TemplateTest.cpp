@@ -71,7 +71,8 @@ class TemplateTest : public ::testing::Test {
   void SetUp() override {
     test::RegisterTestComponents();
     ComponentRegistry::Register<Sample>("Sample");
-    lib.SetLayers({"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane"});
+    lib.SetLayers(
+        {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Plane"});
   }
   TemplateLibrary lib;
   Scene scene;
@@ -88,7 +89,8 @@ TEST_F(TemplateTest, FieldsOfEveryKindLoadAndReferencesResolvePerInstance) {
       "nodes": ["Body", "Body/Gears"], "looks": ["a", "b", "c"]}],
     "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "body"}],
                   "children": [{"name": "Gears", "position": [0, 1, 0]}]}]
-  })", "thing.json");
+  })",
+                                 "thing.json");
   ASSERT_FALSE(err) << err->ToString();
   ASSERT_FALSE(lib.Link());
   const TemplateDef* def = lib.Find("Thing");
@@ -157,7 +159,8 @@ TEST_F(TemplateTest, RepeatFormMakesARowOrGrid) {
       {"name": "Crop", "position": [1, 0, 0], "repeat": {"count": [3, 1, 2], "step": [2, 0, 5]},
        "components": [{"type": "Recorder"}], "children": [{"name": "Leaf"}]},
       {"name": "End"}
-    ]})", "row.json");
+    ]})",
+                                 "row.json");
   ASSERT_FALSE(err) << err->ToString();
   ASSERT_FALSE(lib.Link());
   GameObject* row = scene.Instantiate(*lib.Find("Row"));
@@ -180,7 +183,8 @@ TEST_F(TemplateTest, NestedTemplateEntriesOverrideTheRoot) {
                                    "grass.json"));
   ASSERT_FALSE(lib.AddTemplateText("Field", R"({"children": [
       {"template": "Grass", "position": [0, 0, 3]},
-      {"template": "Grass", "name": "Other", "tag": "X", "active": false}]})", "field.json"));
+      {"template": "Grass", "name": "Other", "tag": "X", "active": false}]})",
+                                   "field.json"));
   ASSERT_FALSE(lib.Link());
   GameObject* f = scene.Instantiate(*lib.Find("Field"));
   ASSERT_EQ(f->childCount(), 2u);
@@ -237,8 +241,9 @@ TEST_F(TemplateTest, LoadErrorsNameTheFileAndThePlace) {
       // Every number has a range: its field's own, or one well inside float range.
       {"beyond float range", R"({"components": [{"type": "Sample", "speed": 1e39}]})",
        "/components/0/speed", "1e+39 is out of range (-1000000 to 1000000)"},
-      {"a vector beyond float range", R"({"components": [{"type": "Sample", "offset": [0, 1e300, 0]}]})",
-       "/components/0/offset", "1e+300 is out of range"},
+      {"a vector beyond float range",
+       R"({"components": [{"type": "Sample", "offset": [0, 1e300, 0]}]})", "/components/0/offset",
+       "1e+300 is out of range"},
       {"a list of numbers", R"({"components": [{"type": "Sample", "values": [1, -2e7]}]})",
        "/components/0/values/1", "-20000000.0 is out of range (-1000000 to 1000000)"},
       {"an integer", R"({"components": [{"type": "Sample", "number": 1000000000}]})",
@@ -247,13 +252,17 @@ TEST_F(TemplateTest, LoadErrorsNameTheFileAndThePlace) {
        "/components/0/share", "2 is out of range (0 to 1)"},
       {"a pose", R"({"children": [{"name": "a", "rotation": [0, 1e30, 0]}]})",
        "/children/0/rotation", "1e+30 is out of range (-3600 to 3600)"},
-      {"a huge count that would wrap", R"({"children": [{"name": "a", "repeat": {"count": 4294967297}}]})",
+      {"a huge count that would wrap",
+       R"({"children": [{"name": "a", "repeat": {"count": 4294967297}}]})",
        "/children/0/repeat/count", "4294967297 is out of range (0 to 20000)"},
-      {"a repeat step beyond float range", R"({"children": [{"name": "a", "repeat": {"count": 2, "step": [1e39, 0, 0]}}]})",
+      {"a repeat step beyond float range",
+       R"({"children": [{"name": "a", "repeat": {"count": 2, "step": [1e39, 0, 0]}}]})",
        "/children/0/repeat/step", "out of range"},
-      {"a repeat too big to build", R"({"children": [{"name": "a", "repeat": {"count": [100000, 100000]}}]})",
+      {"a repeat too big to build",
+       R"({"children": [{"name": "a", "repeat": {"count": [100000, 100000]}}]})",
        "/children/0/repeat/count", "out of range (0 to 20000)"},
-      {"a grid too big to build", R"({"children": [{"name": "a", "repeat": {"count": [200, 200]}}]})",
+      {"a grid too big to build",
+       R"({"children": [{"name": "a", "repeat": {"count": [200, 200]}}]})",
        "/children/0/repeat/count", "40000 copies; one file holds at most 20000 objects"},
   };
   for (const BadCase& c : cases) {
@@ -272,7 +281,8 @@ TEST_F(TemplateTest, ACopySwapsValuesAllAtOnceAndMayComeFirst) {
   ASSERT_FALSE(lib.AddTemplateText(
       "Pink", R"({"copyOf": "Blue", "replace": {"#0000ffff": "#ff80c0ff"}})", "pink.json"));
   ASSERT_FALSE(lib.AddTemplateText("Blue", R"({"copyOf": "Red",
-      "replace": {"#ff0000ff": "#0000ffff", "front": "back", "back": "front"}})", "blue.json"));
+      "replace": {"#ff0000ff": "#0000ffff", "front": "back", "back": "front"}})",
+                                   "blue.json"));
   ASSERT_FALSE(lib.AddTemplateText("Red", R"({"name": "Car",
       "components": [{"type": "Sample", "color": "#ff0000ff", "text": "front", "node": "Body"}],
       "children": [{"name": "Body", "components": [{"type": "Recorder", "label": "back"}]}]})",
@@ -407,10 +417,10 @@ TEST_F(TemplateTest, NestedTemplatesCountTowardsTheLimits) {
     }
     EXPECT_FALSE(l.AddTemplateText("T0", deep + close, "t0.json"));
     for (int i = 1; i <= links; ++i)
-      EXPECT_FALSE(l.AddTemplateText("T" + std::to_string(i),
-                                     R"({"children": [{"template": "T)" + std::to_string(i - 1) +
-                                         R"("}]})",
-                                     "t" + std::to_string(i) + ".json"));
+      EXPECT_FALSE(
+          l.AddTemplateText("T" + std::to_string(i),
+                            R"({"children": [{"template": "T)" + std::to_string(i - 1) + R"("}]})",
+                            "t" + std::to_string(i) + ".json"));
   };
   TemplateLibrary shallow;
   chain(shallow, 10);
@@ -425,8 +435,8 @@ TEST_F(TemplateTest, NestedTemplatesCountTowardsTheLimits) {
 
   // 150 x 150 copies of one object each: small files, too much to build.
   TemplateLibrary wide;
-  ASSERT_FALSE(wide.AddTemplateText("Row", R"({"children": [{"name": "a", "repeat": {"count": 150}}]})",
-                                    "row.json"));
+  ASSERT_FALSE(wide.AddTemplateText(
+      "Row", R"({"children": [{"name": "a", "repeat": {"count": 150}}]})", "row.json"));
   ASSERT_FALSE(wide.AddTemplateText(
       "Field", R"({"children": [{"template": "Row", "repeat": {"count": 150}}]})", "field.json"));
   err = wide.Link();
@@ -441,12 +451,14 @@ TEST_F(TemplateTest, AFailedFileLeavesNoChecksBehind) {
   TemplateLibrary l;
   EXPECT_TRUE(l.AddTemplateText(
       "T", R"({"components": [{"type": "Sample", "prefab": "Ghost", "number": "x"}]})", "t.json"));
-  EXPECT_TRUE(l.SetSceneText(R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}, 7]})",
-                             "scene.json"));
+  EXPECT_TRUE(l.SetSceneText(
+      R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}, 7]})",
+      "scene.json"));
   EXPECT_FALSE(l.Link()) << "the failed files' checks went with them";
   // A scene read again replaces the old one, and the old one's checks.
-  EXPECT_FALSE(l.SetSceneText(R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}]})",
-                              "scene.json"));
+  EXPECT_FALSE(l.SetSceneText(
+      R"({"objects": [{"name": "A", "components": [{"type": "Sample", "prefab": "Ghost"}]}]})",
+      "scene.json"));
   EXPECT_FALSE(l.SetSceneText(R"({"objects": [{"name": "B"}]})", "scene.json"));
   EXPECT_FALSE(l.Link());
 }
@@ -498,7 +510,8 @@ TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {
   std::ofstream(dir.path() / "scene" / "more.json")
       << R"({"objects": [{"name": "Screens", "children": [{"name": "Menu"}]}]})";
 
-  std::ofstream(dir.path() / "templates" / "Bad.json") << R"({"components": [{"type": "Sample", "speed": true}]})";
+  std::ofstream(dir.path() / "templates" / "Bad.json")
+      << R"({"components": [{"type": "Sample", "speed": true}]})";
   TemplateLibrary l2;
   err = l2.LoadDirectory(dir.path());
   ASSERT_TRUE(err);

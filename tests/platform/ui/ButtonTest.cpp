@@ -280,8 +280,7 @@ TEST_F(UiFrame, UnknownSpriteNamesFailTheLoad) {
 TEST_F(UiFrame, DemoPanelTemplateWorksByTouchAndByName) {
   DemoPanel::Register();
   TemplateLibrary lib;
-  auto added =
-      lib.AddTemplateFile(std::filesystem::path(SWATHE_TEST_DIR) / "DemoPanel.json");
+  auto added = lib.AddTemplateFile(std::filesystem::path(SWATHE_TEST_DIR) / "DemoPanel.json");
   ASSERT_FALSE(added.has_value()) << Message(added);
   auto linked = lib.Link();
   ASSERT_FALSE(linked.has_value()) << linked->ToString();
