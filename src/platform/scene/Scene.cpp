@@ -550,6 +550,14 @@ void Scene::Frame(double realDelta) {
     delayedDestroy_.swap(keep);
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
   }
+  FlushDestroys();
+  for (const auto& s : systems_) s->EndFrame();
+  CompactHooks();
+  FreeSome(kFreePerFrame);
+}
+
+// Destructions asked for so far, and those they ask for in turn.
+void Scene::FlushDestroys() {
   while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
     std::vector<Ref<GameObject>> objects;
     objects.swap(pendingDestroy_);
@@ -559,9 +567,6 @@ void Scene::Frame(double realDelta) {
     for (const Ref<Component>& r : comps)
       if (Component* c = r.Get()) DestroyComponentNow(c);
   }
-  for (const auto& s : systems_) s->EndFrame();
-  CompactHooks();
-  FreeSome(kFreePerFrame);
 }
 
 void Scene::HeldFrame(double realDelta) {
@@ -576,15 +581,7 @@ void Scene::HeldFrame(double realDelta) {
   for (size_t i = 0; i < n; ++i)
     if (Component* c = items[i]; c && c->RunsWhileHeld()) c->Update();
   for (const auto& s : systems_) s->Render();
-  while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
-    std::vector<Ref<GameObject>> objects;
-    objects.swap(pendingDestroy_);
-    for (const Ref<GameObject>& r : objects) DestroyImmediate(r.Get());
-    std::vector<Ref<Component>> comps;
-    comps.swap(pendingComponentDestroy_);
-    for (const Ref<Component>& r : comps)
-      if (Component* c = r.Get()) DestroyComponentNow(c);
-  }
+  FlushDestroys();
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
 }

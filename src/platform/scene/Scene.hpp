@@ -203,6 +203,7 @@ class Scene {
   // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
   void FreeSome(size_t budget);
   void DestroyComponentNow(Component* c);
+  void FlushDestroys();
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
   // A new tree from a template, references resolved, under `parent` but not yet awake.
