@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "RaceToolsFixture.hpp"
 #include "app/App.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
@@ -17,33 +17,6 @@
 
 namespace swathe {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The game's own log lines of the last run (the capture holds them all).
-std::vector<std::string> GameLog() {
-  std::vector<std::string> out;
-  for (const LogEntry& e : Log::Captured()) out.push_back(e.text);
-  return out;
-}
-
-class RaceToolsTest : public ::testing::Test {
- protected:
-  Options Headless(const std::filesystem::path& data) {
-    Options o;
-    o.mode = RunMode::Headless;
-    o.assetsDir = SWATHE_TEST_ASSETS;
-    o.dataDir = data;
-    return o;
-  }
-  void TearDown() override { Store::SetMain(nullptr); }
-  test::TempDir dir;
-};
 
 TEST_F(RaceToolsTest, ARecordedBotRaceReplaysToTheSameLogAndReport) {
   Options run = Headless(dir / "run");
@@ -87,21 +60,6 @@ TEST_F(RaceToolsTest, AHandWrittenReplayScriptsARace) {
   const std::string report = ReadAll(o.report);
   EXPECT_NE(report.find("\"result\": \"lost\""), std::string::npos) << report;
   EXPECT_TRUE(Log::Contains("-----PlayerDie----") || Log::Contains("-----CarCut----"));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
-std::vector<std::string> Warnings() {
-  std::vector<std::string> out;
-  for (const LogEntry& e : Log::Captured())
-    if (e.level == LogLevel::Warning) out.push_back(e.text);
-  return out;
 }
 
 // A scripted tap does what a finger would do: it lands once its button is on
@@ -181,25 +139,6 @@ TEST_F(RaceToolsTest, TheReportHasOneLinePerRaceEnd) {
   EXPECT_EQ(report[0].find("-"), std::string::npos) << report[0];
 }
 
-// A screenshot of a replay stops at its end line as the headless run does.
-// Run as its own process: the screenshot runner shuts SDL down at the end,
-// which unloads GL drivers whose leaks the sanitizer could no longer name.
-TEST_F(RaceToolsTest, AScreenshotStopsAtTheReplaysEndLine) {
-  std::ofstream(dir / "script.replay") << "swathe-replay 1\nseed 3\n"
-                                          "10 axis Horizontal 1\n"
-                                          "40 end\n";
-  const std::string command = "LSAN_OPTIONS=detect_leaks=0 '" + std::string(SWATHE_BINARY) +
-                              "' --screenshot '" + (dir / "shot.png").string() +
-                              "' --frames 120 --replay '" + (dir / "script.replay").string() +
-                              "' --record '" + (dir / "again.replay").string() + "' --data-dir '" +
-                              (dir / "data").string() + "' --assets '" SWATHE_TEST_ASSETS "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
-  const std::vector<std::string> record = Lines(ReadAll(dir / "again.replay"));
-  ASSERT_FALSE(record.empty());
-  EXPECT_EQ(record.back(), "40 end");
-}
-
 // A run on a --track code reports it, records it, and its replay races the
 // same track to the same report; the next race is on a track of its own.
 TEST_F(RaceToolsTest, ATrackCodeIsReportedRecordedAndReplayed) {
@@ -226,19 +165,6 @@ TEST_F(RaceToolsTest, ATrackCodeIsReportedRecordedAndReplayed) {
   again.report = dir / "again.jsonl";
   ASSERT_EQ(RunHeadless(again), 0);
   EXPECT_EQ(ReadAll(again.report), runReport);
-}
-
-TEST_F(RaceToolsTest, ABadTrackCodeStopsTheGameWithExitCode2AndSaysWhichFlag) {
-  const std::string command = "'" + std::string(SWATHE_BINARY) +
-                              "' --headless --frames 1 --track NOCODE --data-dir '" +
-                              (dir / "data").string() + "' 2> '" + (dir / "err.txt").string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(ReadAll(dir / "err.txt").find("--track needs a track code of six letters"),
-            std::string::npos)
-      << ReadAll(dir / "err.txt");
-  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "swathe.log")) << "the game started";
 }
 
 TEST_F(RaceToolsTest, UnusableFilesStopTheRunWithExitCode2) {
