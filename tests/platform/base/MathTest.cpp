@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Math.hpp"
+
+namespace swathe {
+namespace {
+
+void ExpectVecNear(const Vec3& a, const Vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Math, EulerAxesFollowTheWorldConvention) {
+  // A positive turn about up takes +z toward +x.
+  ExpectVecNear(EulerDegrees(0, 90, 0) * kVecForward, kVecRight);
+  // Composition order: z first, then x, then y.
+  const Quat q = EulerDegrees(30, 40, 50);
+  const Quat expected = glm::angleAxis(glm::radians(40.0f), kVecUp) *
+                        glm::angleAxis(glm::radians(30.0f), kVecRight) *
+                        glm::angleAxis(glm::radians(50.0f), kVecForward);
+  const Vec3 probe(0.3f, -0.5f, 0.8f);
+  ExpectVecNear(q * probe, expected * probe);
+}
+
+TEST(Math, EulerRoundTrip) {
+  const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {350, 15, 5}, {0, 345, 5}, {80, 200, 300}};
+  for (const Vec3& e : cases) {
+    const Quat q = EulerDegrees(e);
+    const Quat back = EulerDegrees(ToEulerDegrees(q));
+    EXPECT_LT(AngleDegrees(q, back), 0.05f) << e.x << "," << e.y << "," << e.z;
+  }
+}
+
+TEST(Math, SlerpFactorIsClamped) {
+  const Quat a = EulerDegrees(0, 0, 0), b = EulerDegrees(0, 90, 0);
+  EXPECT_LT(AngleDegrees(SlerpClamped(a, b, 7.0f), b), 1e-3f);
+  EXPECT_LT(AngleDegrees(SlerpClamped(a, b, -1.0f), a), 1e-3f);
+  EXPECT_NEAR(AngleDegrees(SlerpClamped(a, b, 0.5f), a), 45.0f, 1e-2f);
+}
+
+}  // namespace
+}  // namespace swathe
