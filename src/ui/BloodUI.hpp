@@ -36,8 +36,20 @@ class BloodUI : public Component {
   // Binds the plate to its vehicle; called by UIManager::InitUI only.
   void InitPlayer(UIManager* playerSelf);
 
+  // How much of the plate shows at this distance from the camera: none within
+  // kHiddenWithin, all from kShownFrom (the race camera sits ~7 units from the
+  // player's own plate, the menu camera ~5.6).
+  static constexpr float kHiddenWithin = 2.5f;
+  static constexpr float kShownFrom = 4.0f;
+  static float NearFade(float distance);
+
  private:
   void Follow();
+  void FadeNearCamera();
+  float shownAlpha = 1;
+  struct {
+    float name = 1, shadow = 1, image = 1, background = 1;
+  } authored;  // the widgets' own alphas, kept while the plate is faded
 };
 
 }  // namespace swathe
