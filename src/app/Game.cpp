@@ -4,6 +4,7 @@
 
 #include "app/App.hpp"
 #include "app/Components.hpp"
+#include "app/LiveReload.hpp"
 #include "art/GameArt.hpp"
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
@@ -61,6 +62,7 @@ void StopServices() {
 }  // namespace
 
 Game::~Game() {
+  reload_.reset();  // before the scene its overlay stands in
   scene_.reset();
   StopServices();
   std::string ignored;
@@ -154,9 +156,16 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   game->scene_->Load(*lib.scene());
   // The first race is laid on the asked track (its first reset comes later, once loaded).
   if (GameManager* gm = GameManager::Instance.Get()) gm->nextTrack = options.track;
+  if (options.watch) {
+    game->reload_ = LiveReload::Start(assets, error);
+    if (!game->reload_) return nullptr;
+  }
   return game;
 }
 
-void Game::Frame(double realDelta) { scene_->Frame(realDelta); }
+void Game::Frame(double realDelta) {
+  if (reload_) reload_->Poll(*scene_);
+  scene_->Frame(realDelta);
+}
 
 }  // namespace swathe
