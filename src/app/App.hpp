@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/PlayerVehicle.hpp"
+#include "platform/services/Haptics.hpp"
 #include "track/TrackCode.hpp"
 
 namespace swathe {
@@ -54,6 +55,14 @@ struct Options {
   // `otherwise` when neither was given.
   int64_t FrameLimit(int64_t otherwise) const;
 };
+
+// How a haptic pulse feels on a gamepad: the two motors' strengths (0..1) and
+// how long they run. A booted game rumbles every connected pad with it.
+struct PadPulse {
+  float low, high;
+  int ms;
+};
+PadPulse PadPulseFor(HapticKind kind);
 
 // Parses argv. On a bad flag or value returns false and fills `error`.
 bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error);

@@ -178,7 +178,8 @@ void LiveReload::Poll(Scene& scene) {
   if (err) {
     staged_.reset();  // what was waiting is older than the file now in error
     const std::string text = err->ToString();
-    if (text != error_) Log::Error("data reload: " + Log::Printable(text) + "; the old data stays in use");
+    if (text != error_)
+      Log::Error("data reload: " + Log::Printable(text) + "; the old data stays in use");
     error_ = text;
     ShowError(scene);
     return;

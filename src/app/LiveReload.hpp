@@ -38,7 +38,7 @@ class AssetWatcher {
   void WatchTree(const std::filesystem::path& dir);
   std::filesystem::path root_;
   bool ok_ = false;
-  int fd_ = -1;  // inotify
+  int fd_ = -1;                                            // inotify
   std::optional<std::filesystem::file_time_type> newest_;  // where inotify is missing
 };
 

@@ -57,7 +57,9 @@ class Recorder : public FieldVisitor {
     values.emplace_back(ListStart{n});
     for (size_t i = 0; i < n; ++i) list.visitElement(*this, i);
   }
-  void AssetField(const char*, std::string& v, const AssetKind&) override { values.emplace_back(v); }
+  void AssetField(const char*, std::string& v, const AssetKind&) override {
+    values.emplace_back(v);
+  }
 };
 
 // Walks a live component in the same order, writing what changed from
@@ -211,7 +213,8 @@ std::vector<std::string> ApplySceneChanges(Scene& scene, const TemplateDef& befo
     }
     const ObjectDef& was = before.objects[found->second];
     if (now.nested || was.nested) {
-      if (now.nestedName != was.nestedName) notes.push_back(afterPaths[i] + " stands for another template");
+      if (now.nestedName != was.nestedName)
+        notes.push_back(afterPaths[i] + " stands for another template");
       continue;
     }
     if (!(now.position == was.position) || !(now.rotation == was.rotation) ||
