@@ -34,13 +34,13 @@ constexpr const char* kOverlayJson = R"({
     "position": [0, -20, 0],
     "components": [
       {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-       "size": [-40, 300]},
+       "size": [-40, 180]},
       {"type": "Sprite", "sprite": "pill", "color": "#7a1010e8", "raycastTarget": false}],
     "children": [{
       "name": "Text",
       "components": [
         {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-60, -40]},
-        {"type": "Label", "fontSize": 30, "color": "#ffffff", "wrap": true,
+        {"type": "Label", "fontSize": 28, "color": "#ffffff", "wrap": true,
          "alignment": "UpperLeft"}]
     }]
   }]

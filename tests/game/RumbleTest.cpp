@@ -111,8 +111,7 @@ class PadRun {
   // Frames until the throttle lets a new pulse through, then an opponent
   // ahead of the start is hit by the player, as its trigger reports it.
   bool KnockOutAnOpponent() {
-    while (now() + 1e-6 < gm().timeLastVibrateFinished() + gm().minTimeToAllowNewVibrate())
-      Frame();
+    while (now() + 1e-6 < gm().timeLastVibrateFinished() + gm().minTimeToAllowNewVibrate()) Frame();
     PlayerAIManager* roster = PlayerAIManager::Instance.Get();
     Collider* player = gm().mPlayer->GetComponent<Collider>();
     if (!roster || !player) return false;

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneReload.hpp"
 
+#include <algorithm>
 #include <map>
 #include <typeinfo>
 #include <variant>
@@ -18,7 +19,8 @@ struct Skipped {  // a reference, or a list that may hold references
   bool operator==(const Skipped&) const = default;
 };
 struct ListStart {
-  size_t size = 0;
+  size_t size = 0;  // elements
+  size_t span = 0;  // values recorded for them, after this one
   bool operator==(const ListStart&) const = default;
 };
 
@@ -49,13 +51,11 @@ class Recorder : public FieldVisitor {
   }
   void RecordField(const char*, const RecordAccess& rec) override { rec.visit(*this); }
   void ListField(const char*, const ListAccess& list) override {
-    if (list.mayHoldRefs) {
-      values.emplace_back(Skipped{});
-      return;
-    }
     const size_t n = list.size();
-    values.emplace_back(ListStart{n});
+    const size_t at = values.size();
+    values.emplace_back(ListStart{n, 0});
     for (size_t i = 0; i < n; ++i) list.visitElement(*this, i);
+    std::get<ListStart>(values[at]).span = values.size() - at - 1;
   }
   void AssetField(const char*, std::string& v, const AssetKind&) override {
     values.emplace_back(v);
@@ -95,32 +95,38 @@ class Writer : public FieldVisitor {
   }
   void RecordField(const char*, const RecordAccess& rec) override { rec.visit(*this); }
   void ListField(const char*, const ListAccess& list) override {
-    if (list.mayHoldRefs) {
-      Next();
-      return;
-    }
     const Value *b = nullptr, *a = nullptr;
     if (!Next(&b, &a)) return;
-    const auto* lb = std::get_if<ListStart>(b);
     const auto* la = std::get_if<ListStart>(a);
-    if (!lb || !la) return;
-    if (lb->size == la->size) {
-      for (size_t i = 0; i < la->size && i < list.size(); ++i) list.visitElement(*this, i);
+    const auto* lb = b ? std::get_if<ListStart>(b) : nullptr;
+    if (!la) return;
+    const size_t afterEnd = a_ + la->span;
+    if (!whole_ && lb && lb->span == la->span &&
+        std::equal(after_.begin() + a_, after_.begin() + afterEnd, before_.begin() + b_)) {
+      // The file left the list as it was: so does the reload.
+      a_ = afterEnd;
+      b_ += lb->span;
       return;
     }
-    // Another length: the list as the file has it now, its old elements passed over.
-    const size_t skipBefore = lb->size;
-    const bool outer = whole_;
-    whole_ = true;
-    list.resize(la->size);
-    for (size_t i = 0; i < la->size; ++i) {
-      const size_t keep = b_;
-      list.visitElement(*this, i);
-      b_ = keep;  // `before` is not followed inside a list taken whole
+    if (!whole_ && lb && lb->size == la->size && list.size() == la->size) {
+      for (size_t i = 0; i < la->size; ++i) list.visitElement(*this, i);
+      return;
     }
-    whole_ = outer;
-    b_ += skipBefore;
-    changed = true;
+    // Another length: the list as the file has it now, unless its elements
+    // hold references, which only a launch resolves.
+    const bool refs =
+        std::any_of(after_.begin() + a_, after_.begin() + afterEnd,
+                    [](const Value& v) { return std::holds_alternative<Skipped>(v); });
+    const bool outer = whole_;
+    if (!refs) {
+      whole_ = true;
+      list.resize(la->size);
+      for (size_t i = 0; i < la->size; ++i) list.visitElement(*this, i);
+      whole_ = outer;
+      changed = true;
+    }
+    a_ = afterEnd;
+    if (!outer && lb) b_ += lb->span;
   }
   void AssetField(const char*, std::string& v, const AssetKind&) override { Leaf(v); }
 
