@@ -34,7 +34,7 @@ constexpr const char* kOverlayJson = R"({
     "position": [0, -20, 0],
     "components": [
       {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-       "size": [-40, 180]},
+       "size": [-40, 150]},
       {"type": "Sprite", "sprite": "pill", "color": "#7a1010e8", "raycastTarget": false}],
     "children": [{
       "name": "Text",

@@ -48,10 +48,10 @@ class SceneReloadTest : public ::testing::Test {
     ASSERT_FALSE(lib.AddTemplateText(
         "Bit", R"({"components": [{"type": "Recorder", "label": ")" + bitLabel + R"("}]})",
         "Bit.json"));
-    ASSERT_FALSE(lib.AddTemplateText(
-        "Holder", R"({"components": [{"type": "Tuned", "prefab": "Bit"}],
+    ASSERT_FALSE(lib.AddTemplateText("Holder",
+                                     R"({"components": [{"type": "Tuned", "prefab": "Bit"}],
                       "children": [{"name": "Inner", "template": "Bit"}]})",
-        "Holder.json"));
+                                     "Holder.json"));
     if (extra) {
       ASSERT_FALSE(lib.AddTemplateText("Extra", R"({"name": "Extra"})", "Extra.json"));
     }
