@@ -3,7 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define SWATHE_INOTIFY 1
 #include <sys/inotify.h>
 #include <unistd.h>
 #endif
@@ -53,7 +54,7 @@ constexpr const char* kOverlayJson = R"({
 AssetWatcher::AssetWatcher(std::filesystem::path root) : root_(std::move(root)) {
   std::error_code ec;
   if (!std::filesystem::is_directory(root_, ec)) return;
-#ifdef __linux__
+#ifdef SWATHE_INOTIFY
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ >= 0) {
     WatchTree(root_);
@@ -67,13 +68,13 @@ AssetWatcher::AssetWatcher(std::filesystem::path root) : root_(std::move(root)) 
 }
 
 AssetWatcher::~AssetWatcher() {
-#ifdef __linux__
+#ifdef SWATHE_INOTIFY
   if (fd_ >= 0) close(fd_);
 #endif
 }
 
 void AssetWatcher::WatchTree(const std::filesystem::path& dir) {
-#ifdef __linux__
+#ifdef SWATHE_INOTIFY
   constexpr uint32_t kEvents =
       IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_DELETE_SELF;
   inotify_add_watch(fd_, dir.c_str(), kEvents);
@@ -89,7 +90,7 @@ void AssetWatcher::WatchTree(const std::filesystem::path& dir) {
 bool AssetWatcher::Changed() {
   if (!ok_) return false;
   bool changed = false;
-#ifdef __linux__
+#ifdef SWATHE_INOTIFY
   if (fd_ >= 0) {
     alignas(inotify_event) char buffer[8192];
     bool newDirs = false;
