@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/PlayerVehicle.hpp"
+#include "platform/services/Haptics.hpp"
 #include "track/TrackCode.hpp"
 
 namespace swathe {
 
 class DataDirLock;
+class LiveReload;
 class Scene;
 class TemplateLibrary;
 
@@ -45,11 +47,22 @@ struct Options {
   // --msaa N: samples per pixel of the window (0: none). Software GL pays
   // for every sample, so it is off unless asked for.
   int msaa = 0;
+  // --watch: edited templates and scene files are read again while the game
+  // runs and put into use at the next reset (LiveReload).
+  bool watch = false;
 
   // Frames to run: --frames N, or --seconds S at 60 frames per second, or
   // `otherwise` when neither was given.
   int64_t FrameLimit(int64_t otherwise) const;
 };
+
+// How a haptic pulse feels on a gamepad: the two motors' strengths (0..1) and
+// how long they run. A booted game rumbles every connected pad with it.
+struct PadPulse {
+  float low, high;
+  int ms;
+};
+PadPulse PadPulseFor(HapticKind kind);
 
 // Parses argv. On a bad flag or value returns false and fills `error`.
 bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error);
@@ -72,12 +85,15 @@ class Game {
   // write-ahead log into progress.db. False (with a message for the user in
   // `error`) when some progress is still unsaved; the runners then exit with 1.
   bool SaveProgress(std::string& error);
+  // The live data reload of a --watch run, else null.
+  LiveReload* liveReload() { return reload_.get(); }
 
  private:
   Game() = default;
   Options options_;
   std::unique_ptr<DataDirLock> lock_;  // this run's claim on the data directory
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<LiveReload> reload_;
 };
 
 // Frame loops; each returns the process exit code.

@@ -55,6 +55,9 @@ std::string UsageText() {
          "  --data-dir DIR        where progress and the log are kept\n"
          "                        (default $XDG_DATA_HOME/swathe or ~/.local/share/swathe)\n"
          "  --assets DIR          load the game data from DIR instead of the built-in assets\n"
+         "  --watch               read edited templates and scene files again while the game\n"
+         "                        runs; they take effect at the next reset (restart or the\n"
+         "                        next race), a bad file's error is shown on screen\n"
          "  --autoplay            a bot plays the races (through the same input as a player)\n"
          "  --races N             with --autoplay: play N races, then stop (default 1)\n"
          "  --record FILE         write the seed and every frame's input to FILE\n"
@@ -148,6 +151,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       o.assetsDir = std::string(v);
+    } else if (arg == "--watch") {
+      o.watch = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--races") {

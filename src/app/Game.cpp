@@ -4,16 +4,19 @@
 
 #include "app/App.hpp"
 #include "app/Components.hpp"
+#include "app/LiveReload.hpp"
 #include "art/GameArt.hpp"
 #include "core/GameManager.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Template.hpp"
 #include "platform/services/Clock.hpp"
 #include "platform/services/EventLog.hpp"
+#include "platform/services/Haptics.hpp"
 #include "platform/services/ServiceConfig.hpp"
 #include "platform/services/ServiceSdks.hpp"
 #include "platform/store/DataDirLock.hpp"
@@ -60,7 +63,16 @@ void StopServices() {
 
 }  // namespace
 
+PadPulse PadPulseFor(HapticKind kind) {
+  // A light tick (the game's cuts, crashes and knock-outs ask for this one),
+  // and a heavy knock.
+  if (kind == HapticKind::Selection) return {0.15f, 0.35f, 40};
+  return {0.9f, 0.6f, 220};
+}
+
 Game::~Game() {
+  Haptics::SetBackend(nullptr);
+  reload_.reset();  // before the scene its overlay stands in
   scene_.reset();
   StopServices();
   std::string ignored;
@@ -154,9 +166,22 @@ std::unique_ptr<Game> Game::Boot(const Options& options, std::string& error) {
   game->scene_->Load(*lib.scene());
   // The first race is laid on the asked track (its first reset comes later, once loaded).
   if (GameManager* gm = GameManager::Instance.Get()) gm->nextTrack = options.track;
+  // Haptic pulses rumble the gamepads that are connected (none: nothing
+  // happens); the vibration setting decides whether a pulse is asked for.
+  Haptics::SetBackend([](HapticKind kind) {
+    const PadPulse p = PadPulseFor(kind);
+    Input::Rumble(p.low, p.high, p.ms);
+  });
+  if (options.watch) {
+    game->reload_ = LiveReload::Start(assets, error);
+    if (!game->reload_) return nullptr;
+  }
   return game;
 }
 
-void Game::Frame(double realDelta) { scene_->Frame(realDelta); }
+void Game::Frame(double realDelta) {
+  if (reload_) reload_->Poll(*scene_);
+  scene_->Frame(realDelta);
+}
 
 }  // namespace swathe

@@ -26,7 +26,6 @@
 #include "platform/render/Renderer.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/Time.hpp"
-#include "platform/services/Haptics.hpp"
 #include "ui/PausePanel.hpp"
 
 namespace swathe {
@@ -121,14 +120,6 @@ int RunWindowed(const Options& options) {
   if (!options.seedGiven && opts.replay.empty())
     Log::Info("seed " + std::to_string(opts.seed) + " (a fresh track; --seed " +
               std::to_string(opts.seed) + " plays it again)");
-  // Haptic pulses rumble a gamepad where one is connected: a light tick for
-  // a cut, a heavy knock for a crash (the vibration switch still rules).
-  Haptics::SetBackend([](HapticKind kind) {
-    if (kind == HapticKind::Selection)
-      Input::Rumble(0.15f, 0.35f, 40);
-    else
-      Input::Rumble(0.9f, 0.6f, 220);
-  });
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);
@@ -270,7 +261,6 @@ int RunWindowed(const Options& options) {
     if (next > after) std::this_thread::sleep_until(next);
   }
 
-  Haptics::SetBackend(nullptr);
   session->Close(*game, frame);
   const bool saved = game->SaveProgress(error);
   game.reset();  // the scene and its renderer go before the GL context

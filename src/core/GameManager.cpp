@@ -100,7 +100,10 @@ void GameManager::ObjectPoolerLoadSuccess() {
   Log::Info("=====ObjectPoolerLoadSuccess======");
 }
 
+std::function<void(Scene&)> GameManager::resetHook;
+
 void GameManager::GameReset() {
+  if (resetHook) resetHook(scene());
   mGameState = E_GameState::ReadyGame;
   lastResult_ = -1;
   raceEnding_ = false;
@@ -139,6 +142,8 @@ void GameManager::InitWorld() {
   mGameType = track.kind;
   // The track draws from its own stream from here on: the same code, the same track.
   SeedTrackRandom(track);
+  // The roadside too: its own stream from the track, so one code, one scenery.
+  if (SideObjectManager::Instance) SideObjectManager::Instance->StartScenery(track);
   if (PlaneManager::Instance) PlaneManager::Instance->StartPlane();
 }
 

@@ -3,6 +3,8 @@
 // the player's vehicle, starts and ends races and throttles haptic pulses.
 #pragma once
 
+#include <functional>
+
 #include "core/GameTypes.hpp"
 #include "core/TrovelGameManager.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -65,6 +67,9 @@ class GameManager : public TrovelGameManager {
   void SetLevelScore(int value);
 
   void GameReset();  // also forgets lastResult and cancels a pending GameOver
+  // Runs first in every GameReset, before anything of the next race is made:
+  // where live data reload (--watch) puts edited data into use. Empty: nothing.
+  static std::function<void(Scene&)> resetHook;
   void StartNewGame();
   // A race ends once: the first call after a reset or a start decides the
   // result; later calls (a second finish line, a fence the vehicle rolls into

@@ -30,7 +30,9 @@ std::string PlaneManager::CheckData() const {
 
 void PlaneManager::Awake() { Instance = this; }
 
-void PlaneManager::OnDestroy() {
+void PlaneManager::OnDestroy() { DiscardPrepared(); }
+
+void PlaneManager::DiscardPrepared() {
   for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.tree);
   prepared_.clear();
 }

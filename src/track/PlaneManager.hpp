@@ -40,6 +40,9 @@ class PlaneManager : public Component {
   std::string CheckData() const override;
   void Awake() override;
   void OnDestroy() override;
+  // Drops the segments built ahead of time (their templates changed); the
+  // next ones are built from the templates as they are now.
+  void DiscardPrepared();
   void FixedUpdate() override;
 
   void StartPlane();

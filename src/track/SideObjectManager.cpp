@@ -65,6 +65,8 @@ void SideObjectManager::ResetItems() {
   random_.InitState(Random::Seed() * 0x9E3779B97F4A7C15ull + ++resets_);
 }
 
+void SideObjectManager::StartScenery(TrackId track) { random_.InitState(SceneryRandomSeed(track)); }
+
 WorldOtherSide* SideObjectManager::SpwanSideItems(float posZ, bool left) {
   GameManager* gm = GameManager::Instance.Get();
   const auto* list = gm ? ListFor(gm->mGameType) : nullptr;

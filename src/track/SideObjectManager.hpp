@@ -4,8 +4,9 @@
 // children of the manager's own node and remove themselves once passed
 // (WorldOtherSide).
 //
-// The draws come from a random source of the manager's own, seeded from the
-// launch seed and the reset count, so the scenery never moves a draw of the race.
+// The draws come from a random source of the manager's own, so the scenery
+// never moves a draw of the race. Each race seeds it from its track
+// (StartScenery): one track code, the same trees on any machine.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/ManagerRef.hpp"
+#include "track/TrackCode.hpp"
 
 namespace swathe {
 
@@ -45,6 +47,9 @@ class SideObjectManager : public Component {
   // Destroys every placed item (at the end of the frame) and starts the next
   // race's placement afresh.
   void ResetItems();
+  // Starts the scenery of a race on `track`: the same track, the same items in
+  // the same places. (Without it, each reset draws from the launch seed.)
+  void StartScenery(TrackId track);
   // Lines both sides of the stretch of ground from `from` to `to` (world points
   // on the track's centre line, `to` further down the track) with items of the
   // race's crop kind, each standing on the line between the two.

@@ -85,4 +85,13 @@ void SeedTrackRandom(TrackId track) {
   TrackRandom().InitState(0x7261636B5EEDull ^ (uint64_t{track.seed} * 0x9E3779B97F4A7C15ull));
 }
 
+uint64_t SceneryRandomSeed(TrackId track) {
+  // A constant of its own and the kind mixed in: no track's scenery stream
+  // runs alongside any track's segment stream.
+  uint64_t x = 0x5CE7E5EEDull + uint64_t{track.seed} * 0xBF58476D1CE4E5B9ull +
+               static_cast<uint64_t>(track.kind) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x * 0x9E3779B97F4A7C15ull;
+}
+
 }  // namespace swathe

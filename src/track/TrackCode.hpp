@@ -36,5 +36,8 @@ std::optional<TrackId> DecodeTrack(std::string_view code);
 // The track's own random stream. SeedTrackRandom starts it for a track.
 RandomStream& TrackRandom();
 void SeedTrackRandom(TrackId track);
+// Where the roadside scenery of a track starts its own stream: derived from the
+// track, apart from TrackRandom(), so the scenery draws no number of the track's.
+uint64_t SceneryRandomSeed(TrackId track);
 
 }  // namespace swathe

@@ -102,6 +102,11 @@ TEST(CommandLine, FlagsAndBadValues) {
   const char* car[] = {"swathe", "--headless", "--vehicle", "wheeled"};
   ASSERT_TRUE(ParseCommandLine(4, car, o, error));
   EXPECT_EQ(o.vehicle, PlayerVehicle::Wheeled);
+  EXPECT_FALSE(o.watch) << "no watching unless asked for";
+  const char* watch[] = {"swathe", "--headless", "--watch"};
+  ASSERT_TRUE(ParseCommandLine(3, watch, o, error));
+  EXPECT_TRUE(o.watch);
+  EXPECT_NE(UsageText().find("--watch"), std::string::npos);
 }
 
 TEST(CommandLine, FramesAndSecondsLimitEveryMode) {

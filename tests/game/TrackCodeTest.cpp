@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/App.hpp"
@@ -20,6 +22,7 @@
 #include "platform/ui/Widgets.hpp"
 #include "support/TempDir.hpp"
 #include "track/PlaneManager.hpp"
+#include "track/SideObjectManager.hpp"
 #include "track/TrackCode.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlane.hpp"
@@ -91,6 +94,16 @@ class TrackRun {
   // One frame; every segment on the track is noted the first time it is seen.
   void Frame() {
     game_->Frame(dt_);
+    // Every roadside item, by template and place, the first time it stands.
+    if (SideObjectManager* side = SideObjectManager::Instance.Get()) {
+      const GameObject* node = side->gameObject();
+      for (size_t i = 0; i < node->childCount(); ++i) {
+        const GameObject* item = node->child(i);
+        const Vec3 p = item->transform().position();
+        scenery_.insert({static_cast<int>(std::lround(p.z * 100)),
+                         static_cast<int>(std::lround(p.x * 100)), item->name()});
+      }
+    }
     PlaneManager* planes = PlaneManager::Instance.Get();
     GameObject* anchor = planes ? planes->planeAnchor.Get() : nullptr;
     if (!anchor) return;
@@ -129,9 +142,13 @@ class TrackRun {
     seen_.clear();
     return std::move(segments_);
   }
+  // The roadside items seen so far: (z, x) in hundredths and the item's name.
+  using SceneryItem = std::tuple<int, int, std::string>;
+  std::set<SceneryItem> TakeScenery() { return std::move(scenery_); }
   Scene& scene() { return game_->scene(); }
 
  private:
+  std::set<SceneryItem> scenery_;
   test::TempDir data_;
   double dt_;
   std::unique_ptr<Game> game_;
@@ -143,6 +160,7 @@ class TrackRun {
 // Plays one race on `track` and returns its segments and the code it showed.
 struct RaceTrack {
   std::vector<SegmentPrint> segments;
+  std::set<TrackRun::SceneryItem> scenery;
   std::string code;
   int result = -1;
 };
@@ -157,6 +175,7 @@ RaceTrack Race(uint64_t seed, std::optional<TrackId> track, double fps, bool bot
   out.result = run.gm().lastResult();
   out.code = run.gm().trackCode();
   out.segments = run.TakeSegments();
+  out.scenery = run.TakeScenery();
   return out;
 }
 
@@ -185,11 +204,25 @@ TEST(TrackCodeRace, TheSameCodeLaysTheSameTrackWhateverTheRaceDoes) {
   EXPECT_FALSE(bot.segments[0].pads.empty() && bot.segments[1].pads.empty());
   EXPECT_FALSE(bot.segments[0].rows.empty());
 
-  // Another code lays another track.
+  // The roadside follows the code too (not the launch seed, which differs):
+  // along the ground both runs laid, the same items in the same places.
+  const int laid = bot.segments[swerve.segments.size() - 1].z * 100;
+  auto upTo = [laid](const std::set<TrackRun::SceneryItem>& items) {
+    std::vector<TrackRun::SceneryItem> out;
+    for (const auto& item : items)
+      if (std::get<0>(item) < laid) out.push_back(item);
+    return out;
+  };
+  const auto botScenery = upTo(bot.scenery);
+  ASSERT_GE(botScenery.size(), 4u) << "no scenery to compare";
+  EXPECT_EQ(upTo(swerve.scenery), botScenery);
+
+  // Another code lays another track, with other scenery.
   const RaceTrack other = Race(1, TrackId{track.seed + 1, track.kind}, 60, /*bot=*/false, -1, 4.0);
   ASSERT_GE(other.segments.size(), 2u);
   EXPECT_NE(std::vector(other.segments.begin(), other.segments.begin() + 2),
             std::vector(bot.segments.begin(), bot.segments.begin() + 2));
+  EXPECT_NE(upTo(other.scenery), botScenery);
 }
 
 TEST(TrackCodeRace, RaceThisTrackAgainStartsTheSameTrackAndThePanelsShowItsCode) {

@@ -82,7 +82,28 @@ struct InputState {
   float trigger = 0;
   bool dpadLeft = false, dpadRight = false;
   bool dpadUp = false, dpadDown = false, padHandbrake = false;
-  std::vector<SDL_GameController*> controllers;
+  struct Pad {
+    int32_t id;  // SDL joystick instance
+    std::unique_ptr<RumbleMotor> motor;
+  };
+  std::vector<Pad> pads;
+};
+
+// A pad SDL opened; closing it (when it is pulled) stops its motors.
+class SdlPad : public RumbleMotor {
+ public:
+  explicit SdlPad(SDL_GameController* c) : c_(c) {}
+  ~SdlPad() override { SDL_GameControllerClose(c_); }
+  bool Rumble(float low, float high, int ms) override {
+    auto strength = [](float v) {
+      return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f);
+    };
+    return SDL_GameControllerRumble(c_, strength(low), strength(high),
+                                    static_cast<Uint32>(std::max(ms, 0))) == 0;
+  }
+
+ private:
+  SDL_GameController* c_;
 };
 
 InputState& State() {
@@ -366,19 +387,13 @@ void Input::HandleEvent(const SDL_Event& event) {
     }
     case SDL_CONTROLLERDEVICEADDED: {
       if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
-        s.controllers.push_back(c);
+        ConnectPad(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)),
+                   std::make_unique<SdlPad>(c));
       }
       break;
     }
     case SDL_CONTROLLERDEVICEREMOVED: {
-      auto it =
-          std::find_if(s.controllers.begin(), s.controllers.end(), [&](SDL_GameController* c) {
-            return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == event.cdevice.which;
-          });
-      if (it != s.controllers.end()) {
-        SDL_GameControllerClose(*it);
-        s.controllers.erase(it);
-      }
+      std::erase_if(s.pads, [&](const InputState::Pad& p) { return p.id == event.cdevice.which; });
       // A pulled pad must not leave the car steering.
       Push(RawEvent{RawKind::StickX});
       Push(RawEvent{RawKind::DpadLeft});
@@ -486,13 +501,23 @@ void Input::InjectKey(KeyCode key, bool down) {
 }
 
 bool Input::Rumble(float low, float high, int ms) {
-  auto strength = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+  low = std::clamp(low, 0.0f, 1.0f);
+  high = std::clamp(high, 0.0f, 1.0f);
+  ms = std::max(ms, 0);
   bool any = false;
-  for (SDL_GameController* c : State().controllers)
-    any |= SDL_GameControllerRumble(c, strength(low), strength(high),
-                                    static_cast<Uint32>(std::max(ms, 0))) == 0;
+  for (const InputState::Pad& p : State().pads) any |= p.motor->Rumble(low, high, ms);
   return any;
 }
+
+void Input::ConnectPad(int32_t id, std::unique_ptr<RumbleMotor> motor) {
+  if (!motor) return;
+  InputState& s = State();
+  // The same pad reported twice stays one pad.
+  std::erase_if(s.pads, [id](const InputState::Pad& p) { return p.id == id; });
+  s.pads.push_back({id, std::move(motor)});
+}
+
+size_t Input::padCount() { return State().pads.size(); }
 
 void Input::AdvanceFrame() {
   InputState& s = State();

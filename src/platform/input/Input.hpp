@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/base/Math.hpp"
@@ -106,6 +107,16 @@ enum class KeyCode : int {
   Count
 };
 
+// A gamepad's rumble motors: the pads SDL opens are one kind; a stand-in can
+// be plugged in where no pad can be (tests).
+class RumbleMotor {
+ public:
+  virtual ~RumbleMotor() = default;
+  // Both motors at `low` and `high` (0..1) for `ms` milliseconds; a new call
+  // replaces one still running. False when the pad did not take it.
+  virtual bool Rumble(float low, float high, int ms) = 0;
+};
+
 class Input {
  public:
   // ---- queries (state of the current frame) ----
@@ -145,6 +156,13 @@ class Input {
   // two motors' strengths (0..1), for `ms` milliseconds. False when no pad
   // took it (none connected, or none with motors).
   static bool Rumble(float low, float high, int ms);
+  // A pad with joystick instance `id` and its motors, as a connected pad is
+  // kept: the pad's removal event (SDL_CONTROLLERDEVICEREMOVED with that id)
+  // lets it go, its motor with it. The window runner's pads come this way
+  // from their SDL events; tests plug in a stand-in.
+  static void ConnectPad(int32_t id, std::unique_ptr<RumbleMotor> motor);
+  // Pads connected now.
+  static size_t padCount();
 
   // Applies the queued input: the start of a frame. Called by InputSystem.
   static void AdvanceFrame();

@@ -140,6 +140,15 @@ class TemplateLibrary {
   // Forgets every template and the scene. No scene built from them may remain.
   void Clear();
 
+  // Live reload: takes the templates and the scene of `fresh` (loaded and
+  // linked with the same layers) in place of this library's. A template of an
+  // existing name keeps its address, so every reference to it, in prototypes
+  // and in components of a running scene, builds the new contents from now on.
+  // Templates `fresh` lacks stay as they were. Replaced contents are kept, not
+  // freed: objects made from them may still be about. Returns the scene
+  // definition that was replaced (kept alive here), or null when there was none.
+  const TemplateDef* Adopt(TemplateLibrary&& fresh);
+
   // The library the game runs on.
   static TemplateLibrary& Main();
 
@@ -160,6 +169,8 @@ class TemplateLibrary {
   std::vector<std::unique_ptr<PendingCopy>> copies_;
   // Each template's JSON text, for copies of it.
   std::map<std::string, std::string, std::less<>> sources_;
+  // Contents replaced by Adopt, kept for whatever still points into them.
+  std::vector<std::unique_ptr<TemplateDef>> retired_;
   bool settingsSeen_ = false;
 };
 

@@ -61,6 +61,7 @@ void TemplateLibrary::Clear() {
   sources_.clear();
   scene_.reset();
   templates_.clear();
+  retired_.clear();
   layers_.clear();
   settings_ = SceneSettings();
   settingsSeen_ = false;
@@ -334,6 +335,55 @@ std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::p
   for (const auto& f : files)
     if (auto err = AddTemplateFile(f)) return err;
   return Link();
+}
+
+const TemplateDef* TemplateLibrary::Adopt(TemplateLibrary&& fresh) {
+  // Where each of fresh's templates lives once adopted.
+  std::map<const TemplateDef*, const TemplateDef*> home;
+  for (auto& [name, def] : fresh.templates_) {
+    auto it = templates_.find(name);
+    if (it == templates_.end()) {
+      home[def.get()] = def.get();
+      templates_[name] = std::move(def);
+      continue;
+    }
+    TemplateDef* kept = it->second.get();
+    std::swap(*kept, *def);  // the old address holds the new contents
+    home[def.get()] = kept;
+    retired_.push_back(std::move(def));
+  }
+  fresh.templates_.clear();
+  // The new contents still point at fresh's addresses: nested entries and
+  // template references in prototypes move to where their templates live now.
+  auto moved = [&home](const TemplateDef* d) {
+    auto m = home.find(d);
+    return m == home.end() ? d : m->second;
+  };
+  struct Retarget : FieldWalker {
+    std::function<const TemplateDef*(const TemplateDef*)> moved;
+    void TemplateField(const char*, TemplateRefBase& ref, const RefType&) override {
+      if (ref.def()) ref.Set(moved(ref.def()), ref.name());
+    }
+  } retarget;
+  retarget.moved = moved;
+  auto fix = [&](TemplateDef& def) {
+    for (ObjectDef& o : def.objects) {
+      o.nested = o.nested ? moved(o.nested) : nullptr;
+      for (auto& p : o.prototypes) p->Fields(retarget);
+    }
+  };
+  for (auto& [name, def] : templates_) fix(*def);
+  const TemplateDef* oldScene = nullptr;
+  if (fresh.scene_) {
+    oldScene = scene_.get();
+    fix(*fresh.scene_);
+    if (scene_) retired_.push_back(std::move(scene_));
+    scene_ = std::move(fresh.scene_);
+    settings_ = fresh.settings_;
+  }
+  for (auto& [name, text] : fresh.sources_) sources_[name] = std::move(text);
+  fresh.Clear();
+  return oldScene;
 }
 
 }  // namespace swathe

@@ -1,0 +1,200 @@
+// Live data reload over the whole game: a headless --watch run on a copy of
+// the game's assets, edited while it runs. Good edits wait for the next reset
+// and are in the next race; a bad file is shown (file and place) and the old
+// data kept; fixing it clears the overlay and the next reset takes the fix.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "app/App.hpp"
+#include "app/Bot.hpp"
+#include "app/LiveReload.hpp"
+#include "core/DataManager.hpp"
+#include "core/GameManager.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/Scene.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/ui/UiSystem.hpp"
+#include "platform/ui/Widgets.hpp"
+#include "support/TempDir.hpp"
+#include "vehicles/PlayerController.hpp"
+
+namespace swathe {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WatchedGame {
+ public:
+  explicit WatchedGame(bool watch = true) {
+    fs::copy(SWATHE_TEST_ASSETS, assets_.path(), fs::copy_options::recursive);
+    Options o;
+    o.mode = RunMode::Headless;
+    o.assetsDir = assets_.path();
+    o.dataDir = data_.path();
+    o.watch = watch;
+    std::string error;
+    game_ = Game::Boot(o, error);
+    EXPECT_TRUE(game_) << error;
+  }
+  ~WatchedGame() {
+    Input::InjectAxis("Horizontal", 0);
+    game_.reset();
+    Store::SetMain(nullptr);
+  }
+  bool ok() const { return game_ != nullptr; }
+  Game& game() { return *game_; }
+  LiveReload& reload() { return *game_->liveReload(); }
+  GameManager& gm() { return *GameManager::Instance.Get(); }
+  PlayerController& player() { return *gm().mPlayer.Get(); }
+
+  // One frame; the bot steers while a race runs, so races last.
+  void Frame() {
+    if (GameManager::Instance && gm().mGameState == E_GameState::RunGame)
+      Input::InjectAxis("Horizontal", bot_.Steer(*game_));
+    game_->Frame(1.0 / 60);
+  }
+  void Seconds(double s) {
+    const double end = game_->scene().clock().time + s;
+    while (game_->scene().clock().time + 1e-6 < end) Frame();
+  }
+  // Frames until `done` holds, for at most `realSeconds` of wall time: the
+  // watcher looks at the files on the wall clock, a few times a second.
+  bool Until(const std::function<bool()>& done, double realSeconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Frame();
+    }
+    return true;
+  }
+  bool Tap(const std::string& handler) {
+    std::string why;
+    const bool landed = Ui::TapButtonOnScreen(game_->scene(), handler, &why);
+    EXPECT_TRUE(landed) << handler << ": " << why;
+    return landed;
+  }
+  void StartRace() {
+    Seconds(2);
+    ASSERT_TRUE(Tap("ButtonStartGame"));
+    Seconds(1);
+    ASSERT_EQ(gm().mGameState, E_GameState::RunGame);
+  }
+  // The pause menu's restart: a reset and a new race on the same track.
+  void Restart() {
+    ASSERT_TRUE(Tap("ButtonPause"));
+    Frame();
+    ASSERT_TRUE(Tap("ButtonPauseRestart"));
+    Seconds(3);
+  }
+  // Replaces the first `from` in an assets file with `to`, as an editor saves it.
+  void Edit(const std::string& file, const std::string& from, const std::string& to) {
+    const fs::path p = assets_.path() / file;
+    std::string text = ReadText(p);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  }
+
+ private:
+  test::TempDir assets_, data_;
+  std::unique_ptr<Game> game_;
+  Bot bot_;
+};
+
+constexpr const char* kPlayer = "templates/race/PlayerCutter.json";
+
+TEST(LiveReload, EditedDataWaitsForTheNextResetAndThenIsInTheRace) {
+  WatchedGame run;
+  ASSERT_TRUE(run.ok());
+  run.StartRace();
+  const int level = DataManager::PlayerLevel();
+  PlayerController* racing = &run.player();
+  EXPECT_EQ(racing->mInitSpeed, 6);
+  EXPECT_EQ(run.gm().raceTimeLimit, 300);
+
+  // A vehicle value in a template and a manager's value in the scene file.
+  run.Edit(kPlayer, "\"mInitSpeed\": 6", "\"mInitSpeed\": 9.5");
+  run.Edit("scene.json", "\"bloodUITrans\": \"Nameplates\"",
+           "\"bloodUITrans\": \"Nameplates\", \"raceTimeLimit\": 123");
+  ASSERT_TRUE(run.Until([&] { return run.reload().pending(); })) << "the edit was never read";
+  // The race under way goes on as it was.
+  run.Seconds(1);
+  EXPECT_EQ(run.gm().mGameState, E_GameState::RunGame);
+  EXPECT_EQ(&run.player(), racing);
+  EXPECT_EQ(racing->mInitSpeed, 6);
+  EXPECT_EQ(run.gm().raceTimeLimit, 300);
+  EXPECT_EQ(run.reload().reloads(), 0);
+  EXPECT_TRUE(run.reload().error().empty()) << run.reload().error();
+
+  run.Restart();
+  EXPECT_EQ(run.reload().reloads(), 1);
+  EXPECT_FALSE(run.reload().pending());
+  EXPECT_EQ(run.gm().mGameState, E_GameState::RunGame);
+  EXPECT_EQ(run.player().mInitSpeed, 9.5f);
+  EXPECT_EQ(run.gm().raceTimeLimit, 123);
+  EXPECT_EQ(DataManager::PlayerLevel(), level);
+  // The copies of the player's template (the other cutters) are made anew too.
+  EXPECT_TRUE(Log::Contains("data reload: the edited data is in use from this race on"));
+}
+
+TEST(LiveReload, ABadFileIsShownWithItsPlaceAndTheOldDataStays) {
+  WatchedGame run;
+  ASSERT_TRUE(run.ok());
+  run.StartRace();
+  Log::ClearCapture();
+  run.Edit(kPlayer, "\"mInitSpeed\": 6", "\"mInitSpeed\": \"fast\"");
+  ASSERT_TRUE(run.Until([&] { return run.reload().overlay() != nullptr; }))
+      << "no overlay for the bad file";
+  const std::string shown = run.reload().overlay()->text;
+  EXPECT_NE(shown.find("PlayerCutter.json"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/components/3/mInitSpeed"), std::string::npos) << shown;
+  EXPECT_TRUE(run.reload().overlay()->gameObject()->activeInHierarchy());
+  bool logged = false;
+  for (const std::string& line : Log::CapturedText())
+    logged |= line.find("PlayerCutter.json") != std::string::npos &&
+              line.find("/components/3/mInitSpeed") != std::string::npos;
+  EXPECT_TRUE(logged) << "the error is not in the log";
+  EXPECT_FALSE(run.reload().pending());
+
+  // A reset keeps the old data, and the overlay stays while the file is bad.
+  run.Restart();
+  EXPECT_EQ(run.gm().mGameState, E_GameState::RunGame);
+  EXPECT_EQ(run.player().mInitSpeed, 6);
+  EXPECT_EQ(run.reload().reloads(), 0);
+  EXPECT_NE(run.reload().overlay(), nullptr);
+
+  // Fixed: the overlay goes, and the next reset takes the fixed file.
+  run.Edit(kPlayer, "\"mInitSpeed\": \"fast\"", "\"mInitSpeed\": 8");
+  ASSERT_TRUE(run.Until([&] { return run.reload().pending(); }));
+  run.Seconds(0.1);
+  EXPECT_EQ(run.reload().overlay(), nullptr);
+  EXPECT_EQ(run.game().scene().Find("DataReloadError"), nullptr);
+  EXPECT_EQ(run.player().mInitSpeed, 6);
+  run.Restart();
+  EXPECT_EQ(run.player().mInitSpeed, 8);
+  EXPECT_EQ(run.reload().reloads(), 1);
+}
+
+TEST(LiveReload, WithoutWatchNothingWatchesOrHooksTheReset) {
+  WatchedGame run(/*watch=*/false);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.game().liveReload(), nullptr);
+  EXPECT_FALSE(GameManager::resetHook);
+}
+
+}  // namespace
+}  // namespace swathe
