@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-// One hidden window for the whole process (see ScreenRenderTest for why).
+// One hidden window for the whole process (see ScreenShapesTest for why).
 RenderContext* Context() {
   static RenderContext* ctx = [] {
     ContextOptions o;

@@ -2,8 +2,8 @@
 // once-a-second refresh of its advertisement buttons.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
 #include "platform/ui/Tween.hpp"
+#include "support/ScreensFixture.hpp"
 
 namespace swathe::test {
 namespace {

@@ -2,7 +2,7 @@
 // timing, and the art chosen from the preferred language.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
+#include "support/ScreensFixture.hpp"
 
 namespace swathe::test {
 namespace {

@@ -1,9 +1,9 @@
 // Comfort and accessibility choices on the game's real screens: stored at once
 // and read back at launch, applied to the steering and the HUD at once, and
 // at their defaults nothing changes.
-#include "ScreensFixture.hpp"
 #include "core/ComfortSettings.hpp"
 #include "platform/base/Screen.hpp"
+#include "support/ScreensFixture.hpp"
 #include "ui/ComfortPanel.hpp"
 #include "vehicles/TouchEvent.hpp"
 

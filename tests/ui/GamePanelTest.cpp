@@ -2,9 +2,9 @@
 // and the menu's real start button.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/ui/Tween.hpp"
+#include "support/ScreensFixture.hpp"
 #include "ui/LevelCheckStrip.hpp"
 #include "ui/UILevelCheckTag.hpp"
 

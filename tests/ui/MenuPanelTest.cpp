@@ -2,7 +2,7 @@
 // temporary directory.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
+#include "support/ScreensFixture.hpp"
 #include "ui/UILevelCheckTag.hpp"
 
 namespace swathe::test {

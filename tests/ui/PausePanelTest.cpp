@@ -1,8 +1,8 @@
 // The pause menu on the game's real screens: it holds the race while it is up,
 // counts 3-2-1 before the race goes on, restarts or leaves the race, and opens
 // the settings over itself.
-#include "ScreensFixture.hpp"
 #include "core/DataManager.hpp"
+#include "support/ScreensFixture.hpp"
 #include "ui/EndPanel.hpp"
 #include "ui/PausePanel.hpp"
 

@@ -2,10 +2,10 @@
 // progress store in a temporary directory.
 #include <gtest/gtest.h>
 
-#include "ScreensFixture.hpp"
 #include "core/PlayerVehicle.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/services/EventLog.hpp"
+#include "support/ScreensFixture.hpp"
 
 namespace swathe::test {
 namespace {

@@ -562,5 +562,17 @@ TEST_F(TemplateTest, APreparedTreeSleepsOutsideTheSceneUntilItIsPlaced) {
   EXPECT_TRUE(left);
 }
 
+TEST(LayerRulesTest, ARuleNamingNoLayerIsALoadError) {
+  TemplateLibrary lib;
+  auto err = lib.SetSceneText(R"({"settings": {"layers": ["Default", "Limb"],
+      "ignoreLayerCollisions": [{"layer": "Limb", "ignores": ["Default", "Cars"]}]},
+      "objects": []})",
+                              "scene.json");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->ToString().find("ignoreLayerCollisions/0/ignores/1"), std::string::npos)
+      << err->ToString();
+  EXPECT_NE(err->ToString().find("Cars"), std::string::npos) << err->ToString();
+}
+
 }  // namespace
 }  // namespace swathe

@@ -1,6 +1,5 @@
 // Joints hold two bodies at an anchor within their limits, take hold only
-// while one side is dynamic, end with either body; layer rules keep chosen
-// layers from ever meeting.
+// while one side is dynamic, and end with either body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 
 #include "PhysicsTestSupport.hpp"
 #include "platform/physics/Joint.hpp"
-#include "platform/scene/Template.hpp"
 
 namespace swathe {
 namespace {
@@ -93,50 +91,6 @@ TEST_F(JointsTest, HoldsOnlyWhileOneSideIsDynamicAndEndsWithEitherBody) {
   second->connectedBody = other;
   Step(1);
   EXPECT_TRUE(second->holding());
-}
-
-TEST(LayerRulesTest, RuledLayersPassThroughEachOtherAndStillMeetTheRest) {
-  for (bool ruled : {false, true}) {
-    Scene scene;
-    SceneSettings s;
-    s.physicsStep = kStep;
-    s.layers = {"Default", "Limb", "Car"};
-    if (ruled) s.ignoreLayerCollisions = {{"Limb", {"Car"}}};
-    scene.ApplySettings(s);
-    scene.AddSystem<PhysicsWorld>(scene);
-    GameObject* ground = scene.CreateObject("Ground");
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
-    GameObject* car = scene.CreateObject("Car");
-    car->SetLayer(2);
-    car->transform().SetPosition({0, 0.5f, 0});
-    car->AddComponent<BoxCollider>()->SetSize({2, 1, 2});
-    car->AddComponent<Rigidbody>()->SetMass(100);
-    GameObject* limb = scene.CreateObject("Limb");
-    limb->SetLayer(1);
-    limb->transform().SetPosition({0, 2, 0});
-    limb->AddComponent<BoxCollider>()->SetSize({0.4f, 0.4f, 0.4f});
-    limb->AddComponent<Rigidbody>();
-    for (int i = 0; i < 100; ++i) scene.Frame(kStep);
-    const float y = limb->transform().position().y;
-    if (ruled) {
-      EXPECT_NEAR(y, 0.2f, 0.05f) << "fell through the car onto the ground";
-    } else {
-      EXPECT_NEAR(y, 1.2f, 0.05f) << "rests on the car";
-    }
-  }
-}
-
-TEST(LayerRulesTest, ARuleNamingNoLayerIsALoadError) {
-  TemplateLibrary lib;
-  auto err = lib.SetSceneText(R"({"settings": {"layers": ["Default", "Limb"],
-      "ignoreLayerCollisions": [{"layer": "Limb", "ignores": ["Default", "Cars"]}]},
-      "objects": []})",
-                              "scene.json");
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->ToString().find("ignoreLayerCollisions/0/ignores/1"), std::string::npos)
-      << err->ToString();
-  EXPECT_NE(err->ToString().find("Cars"), std::string::npos) << err->ToString();
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
-// Raycasts against layer masks, hit data, triggers; colliders leaving and
-// rejoining the world with their objects; moved static colliders.
+// The world: raycasts against layer masks, hit data, triggers; colliders
+// leaving and rejoining the world with their objects; moved static
+// colliders; layer rules that keep chosen layers from ever meeting; the
+// same run stepped twice giving the same poses.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "PhysicsTestSupport.hpp"
 
@@ -151,6 +156,83 @@ TEST_F(QueriesTest, AWorldAddedLaterTakesInTheCollidersAlreadyThere) {
   RaycastHit hit;
   ASSERT_TRUE(w->Raycast({0, 10, 0}, {0, -1, 0}, 20, Physics::AllLayers(), &hit));
   EXPECT_EQ(hit.collider->gameObject(), g);
+}
+
+TEST(LayerRulesTest, RuledLayersPassThroughEachOtherAndStillMeetTheRest) {
+  for (bool ruled : {false, true}) {
+    Scene scene;
+    SceneSettings s;
+    s.physicsStep = kStep;
+    s.layers = {"Default", "Limb", "Car"};
+    if (ruled) s.ignoreLayerCollisions = {{"Limb", {"Car"}}};
+    scene.ApplySettings(s);
+    scene.AddSystem<PhysicsWorld>(scene);
+    GameObject* ground = scene.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+    GameObject* car = scene.CreateObject("Car");
+    car->SetLayer(2);
+    car->transform().SetPosition({0, 0.5f, 0});
+    car->AddComponent<BoxCollider>()->SetSize({2, 1, 2});
+    car->AddComponent<Rigidbody>()->SetMass(100);
+    GameObject* limb = scene.CreateObject("Limb");
+    limb->SetLayer(1);
+    limb->transform().SetPosition({0, 2, 0});
+    limb->AddComponent<BoxCollider>()->SetSize({0.4f, 0.4f, 0.4f});
+    limb->AddComponent<Rigidbody>();
+    for (int i = 0; i < 100; ++i) scene.Frame(kStep);
+    const float y = limb->transform().position().y;
+    if (ruled) {
+      EXPECT_NEAR(y, 0.2f, 0.05f) << "fell through the car onto the ground";
+    } else {
+      EXPECT_NEAR(y, 1.2f, 0.05f) << "rests on the car";
+    }
+  }
+}
+
+// Boxes dropped in a heap and a car driven into them; returns every pose.
+std::vector<float> RunHeap() {
+  Scene scene;
+  SceneSettings s;
+  s.physicsStep = kStep;
+  scene.ApplySettings(s);
+  scene.AddSystem<PhysicsWorld>(scene);
+  GameObject* ground = scene.CreateObject("Ground");
+  ground->transform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<BoxCollider>()->SetSize({30, 1, 30});
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* g = scene.CreateObject("Crate");
+    g->transform().SetPositionAndRotation(
+        {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 5},
+        EulerDegrees(7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0));
+    g->AddComponent<BoxCollider>();
+    bodies.push_back(g->AddComponent<Rigidbody>());
+  }
+  GameObject* car = scene.CreateObject("Car");
+  car->transform().SetPosition({0, 0.5f, -5});
+  car->AddComponent<BoxCollider>()->SetSize({1, 1, 2});
+  auto* rb = car->AddComponent<Rigidbody>();
+  rb->SetMass(500);
+  car->AddComponent<Drive>()->velocity = {0, 0, 5};
+  bodies.push_back(rb);
+  for (int i = 0; i < 200; ++i) scene.Frame(kStep);
+  std::vector<float> out;
+  for (Rigidbody* b : bodies) {
+    const Vec3 p = b->transform().position();
+    const Quat q = b->transform().rotation();
+    out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+  }
+  return out;
+}
+
+TEST(PhysicsDeterminism, TwoIdenticalRunsGiveTheSamePosesBitForBit) {
+  const std::vector<float> a = RunHeap();
+  const std::vector<float> b = RunHeap();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+  // The heap did move (the run is not trivially still).
+  EXPECT_NE(a[1], 1.0f);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ScreensFixture.hpp"
+#include "support/ScreensFixture.hpp"
 #include "ui/BloodUI.hpp"
 #include "ui/UIManager.hpp"
 

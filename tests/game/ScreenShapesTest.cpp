@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "ScreensFixture.hpp"
 #include "core/ComfortSettings.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Screenshot.hpp"
+#include "support/ScreensFixture.hpp"
 
 namespace swathe::test {
 namespace {
