@@ -10,6 +10,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/Joint.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/Animator.hpp"
@@ -58,7 +59,10 @@ void AIController::StartRunAI() {
 }
 
 void AIController::FixedUpdate() {
-  if (isDamage) return;
+  if (isDamage) {
+    RestWreckWhenFarBehind();
+    return;
+  }
   FixedRaycasts(20);
   GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState == E_GameState::ReadyGame) return;
@@ -224,6 +228,31 @@ void AIController::SetAIOver() {
   if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
     cutter->SetCarCutOver();
   isDamage = true;
+  // The dying figure and its limbs are in place now: these are the bodies the
+  // wreck rests with.
+  wreckBodies_.clear();
+  for (Rigidbody* body : gameObject()->GetComponentsInChildren<Rigidbody>())
+    wreckBodies_.emplace_back(body);
+}
+
+void AIController::RestWreckWhenFarBehind() {
+  if (wreckAtRest_) return;
+  GameManager* gm = GameManager::Instance.Get();
+  PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
+  if (!player) return;
+  const float line = player->transform().position().z - kWreckRestDistance;
+  if (transform().position().z > line) return;
+  for (const Ref<Rigidbody>& ref : wreckBodies_)
+    if (Rigidbody* body = ref.Get(); body && body->transform().position().z > line) return;
+  // Out of the physics world, drawn where it lies until the next reset clears
+  // it: joints first, then the bodies, then their colliders, so no body is
+  // rebuilt on the way out.
+  GameObject* root = gameObject();
+  for (Joint* joint : root->GetComponentsInChildren<Joint>()) joint->SetEnabled(false);
+  for (Rigidbody* body : root->GetComponentsInChildren<Rigidbody>()) body->SetEnabled(false);
+  for (Collider* collider : root->GetComponentsInChildren<Collider>()) collider->SetEnabled(false);
+  wreckBodies_.clear();
+  wreckAtRest_ = true;
 }
 
 Routine AIController::SlowCamera() {
