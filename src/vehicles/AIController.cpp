@@ -175,7 +175,7 @@ void AIController::KnockOut() {
   PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (prefabs && prefabs->effectHurt) {
     // The burst times itself out (DestorySelf on its template).
-    Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
+    prefabs->InstantiateReady(*prefabs->effectHurt.def(), transform().position(), Quat(1, 0, 0, 0));
   }
   SpawnReplacement();
   // This hit's slow motion supersedes any earlier one still holding or recovering.
@@ -217,7 +217,9 @@ void AIController::SetAIOver() {
   GameObject* model = playerModel.Get();
   if (model) model->SetActive(false);
   if (model && PlayerPrefab) {
-    GameObject* dying = Instantiate(scene(), PlayerPrefab);
+    PrefabManager* prefabs = PrefabManager::Instance.Get();
+    GameObject* dying = prefabs ? prefabs->InstantiateReady(*PlayerPrefab.def())
+                                : Instantiate(scene(), PlayerPrefab);
     dying->SetParent(model->parent(), true);
     dying->transform().SetPositionAndRotation(model->transform().position(),
                                               model->transform().rotation());
@@ -228,11 +230,6 @@ void AIController::SetAIOver() {
   if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
     cutter->SetCarCutOver();
   isDamage = true;
-  // The dying figure and its limbs are in place now: these are the bodies the
-  // wreck rests with.
-  wreckBodies_.clear();
-  for (Rigidbody* body : gameObject()->GetComponentsInChildren<Rigidbody>())
-    wreckBodies_.emplace_back(body);
 }
 
 void AIController::RestWreckWhenFarBehind() {
@@ -242,6 +239,13 @@ void AIController::RestWreckWhenFarBehind() {
   if (!player) return;
   const float line = player->transform().position().z - kWreckRestDistance;
   if (transform().position().z > line) return;
+  // Its bodies (the vehicle, the dying figure and the limbs), found once, when
+  // the vehicle itself first lies that far back.
+  if (!wreckBodiesFound_) {
+    wreckBodiesFound_ = true;
+    for (Rigidbody* body : gameObject()->GetComponentsInChildren<Rigidbody>())
+      wreckBodies_.emplace_back(body);
+  }
   for (const Ref<Rigidbody>& ref : wreckBodies_)
     if (Rigidbody* body = ref.Get(); body && body->transform().position().z > line) return;
   // Out of the physics world, drawn where it lies until the next reset clears
@@ -253,6 +257,7 @@ void AIController::RestWreckWhenFarBehind() {
   for (Collider* collider : root->GetComponentsInChildren<Collider>()) collider->SetEnabled(false);
   wreckBodies_.clear();
   wreckAtRest_ = true;
+  if (UIManager* ui = GetComponent<UIManager>()) ui->settled = true;
 }
 
 Routine AIController::SlowCamera() {

@@ -113,6 +113,7 @@ class AIController : public Component {
   static uint32_t slowMotionLatest_;
   // The wreck's bodies, while it still takes part in the physics step.
   std::vector<Ref<Rigidbody>> wreckBodies_;
+  bool wreckBodiesFound_ = false;
   bool wreckAtRest_ = false;
 };
 

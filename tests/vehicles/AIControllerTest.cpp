@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/PrefabManager.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/Rigidbody.hpp"
@@ -273,6 +274,42 @@ TEST_F(AIControllerTest, TheDrivenPlayerKnocksOutAnOpponentInItsWay) {
   EXPECT_TRUE(ai.isDamage);
   EXPECT_EQ(roster().knockouts, 1);
   EXPECT_EQ(gm().mGameState, E_GameState::RunGame) << "a knock-out never ends the race";
+}
+
+TEST_F(AIControllerTest, AKnockOutWakesTreesBuiltAheadAndLaterFramesBuildThemAgain) {
+  LoadRace();
+  PrefabManager& prefabs = *PrefabManager::Instance;
+  // One tree a frame: five rivals, the dying driver they share, the hurt effect.
+  Frames(10);
+  ASSERT_EQ(prefabs.readyCount(), 7u);
+  gm().mGameState = E_GameState::RunGame;
+  AIController& ai = Rival(1);
+  ai.transform().SetPosition({3, 2, 25});
+  ai.OnTriggerEnter(PlayerBox());
+  EXPECT_EQ(prefabs.readyCount(), 4u) << "the replacement, the dying driver and the burst";
+  // What they made is awake and in the game: a running replacement, a dying
+  // driver in the physics world beside the crashed vehicle.
+  AIController& fresh = *roster().playerAIs.back();
+  EXPECT_TRUE(fresh.gameObject()->activeInHierarchy());
+  EXPECT_TRUE(fresh.isClick);
+  EXPECT_TRUE(fresh.GetComponent<Rigidbody>()->inWorld());
+  Rigidbody* dying = nullptr;
+  for (Rigidbody* body : ai.gameObject()->GetComponentsInChildren<Rigidbody>())
+    if (body->gameObject() != ai.gameObject()) dying = body;
+  ASSERT_TRUE(dying);
+  EXPECT_TRUE(dying->inWorld());
+  EXPECT_NEAR(glm::length(dying->transform().position() - ai.playerModel->transform().position()),
+              0, 1e-4f);
+  Frames(3);
+  EXPECT_EQ(prefabs.readyCount(), 7u);
+  // Two knock-outs in one frame: the second makes its trees on the spot.
+  Rival(2).transform().SetPosition({-3, 2, 25});
+  Rival(3).transform().SetPosition({-6, 2, 25});
+  Rival(2).OnTriggerEnter(PlayerBox());
+  Rival(3).OnTriggerEnter(PlayerBox());
+  EXPECT_TRUE(Rival(3).isDamage);
+  EXPECT_EQ(roster().playerAIs.size(), 7u);
+  EXPECT_TRUE(roster().playerAIs.back()->gameObject()->activeInHierarchy());
 }
 
 TEST_F(AIControllerTest, AWreckFarBehindThePlayerLeavesThePhysicsStepAndStaysInTheScene) {
