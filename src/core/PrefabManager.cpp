@@ -44,6 +44,7 @@ void PrefabManager::WantReady() {
   const size_t count = std::min<size_t>(AI.size(), 5);
   for (size_t i = 0; i < count; ++i) from.push_back(AI[i].def());
   from.push_back(effectHurt.def());
+  from.push_back(bloodUIPrefab.def());
   if (from == readyFor_) return;
   readyFor_ = from;
   for (Ready& r : ready_) scene().DiscardPrepared(r.tree);
@@ -61,6 +62,8 @@ void PrefabManager::WantReady() {
       want(ai->PlayerPrefab.def());
   }
   want(effectHurt.def());
+  // A new opponent makes its nameplate in its first frame.
+  want(bloodUIPrefab.def());
 }
 
 void PrefabManager::Update() {
@@ -140,7 +143,11 @@ AIController* PrefabManager::GetPlayerAIObj() {
   return ai;
 }
 
-BloodUI* PrefabManager::GetBloodUIObj() { return Instantiate(scene(), bloodUIPrefab); }
+BloodUI* PrefabManager::GetBloodUIObj() {
+  if (!bloodUIPrefab.def()) return nullptr;
+  GameObject* g = InstantiateReady(*bloodUIPrefab.def());
+  return g ? g->GetComponent<BloodUI>() : nullptr;
+}
 
 ParticleSystem* PrefabManager::GetGrassEffectPrefabByName(const std::string& name) {
   if (!ObjectPooler::instance) return nullptr;

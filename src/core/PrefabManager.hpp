@@ -66,7 +66,7 @@ class PrefabManager : public Component {
   // tree exactly as Instantiate would (hooks, physics and all at this call),
   // from the tree waiting for it when there is one: at the template's own
   // pose, or at this world pose. Trees wait for the first five `AI`
-  // templates, their dying drivers and `effectHurt`.
+  // templates, their dying drivers, `effectHurt` and the nameplate.
   GameObject* InstantiateReady(const TemplateDef& def);
   GameObject* InstantiateReady(const TemplateDef& def, const Vec3& position, const Quat& rotation);
   // Trees waiting now, for tests and tools.
@@ -81,7 +81,7 @@ class PrefabManager : public Component {
   void WantReady();
   Ref<GameObject> TakeReady(const TemplateDef& def);
   std::vector<Ready> ready_;
-  std::vector<const TemplateDef*> readyFor_;  // the `AI` and `effectHurt` templates they came from
+  std::vector<const TemplateDef*> readyFor_;  // the templates they came from
 };
 
 }  // namespace swathe
