@@ -108,7 +108,7 @@ TEST_F(VehicleTemplatesTest, EveryVehicleThrowsItsGearsThroughItsCutterAndKeepsI
   }
 }
 
-TEST_F(VehicleTemplatesTest, RivalsSeeEachOtherButNeverPairWithCropsOrFigures) {
+TEST_F(VehicleTemplatesTest, RivalsMeetOnlyWhatTheyAnswerTo) {
   Scene& scene = game->scene();
   const SceneSettings& settings = scene.settings();
   auto ignores = [&](const std::string& a, const std::string& b) {
@@ -134,10 +134,18 @@ TEST_F(VehicleTemplatesTest, RivalsSeeEachOtherButNeverPairWithCropsOrFigures) {
       const std::string layer = settings.layers.at(static_cast<size_t>(c->gameObject()->layer()));
       if (layer == "Ragdoll") continue;  // the driver figure inside it
       SCOPED_TRACE(name + "/" + c->gameObject()->name() + " on " + layer);
-      EXPECT_TRUE(ai->mCarLayers.Contains(c->gameObject()->layer())) << "other rivals see it";
       EXPECT_TRUE(ignores(layer, "Crop")) << "crops only answer the player's cutter";
       EXPECT_TRUE(ignores(layer, "Ragdoll")) << "dying figures fall through vehicles";
       EXPECT_FALSE(ignores(layer, "Vehicle")) << "the player still hits it";
+      if (c->isTrigger()) {
+        // The hit volume meets what a rival answers to: fences and pads, not the ground.
+        EXPECT_FALSE(ignores(layer, "Hazard"));
+        EXPECT_FALSE(ignores(layer, "Default"));
+        EXPECT_TRUE(ignores(layer, "Plane"));
+      } else {
+        EXPECT_TRUE(ai->mCarLayers.Contains(c->gameObject()->layer())) << "other rivals see it";
+        EXPECT_FALSE(ignores(layer, "Plane")) << "it stands on the ground";
+      }
     }
     scene.DestroyImmediate(g);
   }
