@@ -39,6 +39,81 @@ void PrefabManager::Fields(FieldVisitor& v) {
 
 void PrefabManager::Awake() { Instance = this; }
 
+void PrefabManager::WantReady() {
+  std::vector<const TemplateDef*> from;
+  const size_t count = std::min<size_t>(AI.size(), 5);
+  for (size_t i = 0; i < count; ++i) from.push_back(AI[i].def());
+  from.push_back(effectHurt.def());
+  from.push_back(bloodUIPrefab.def());
+  if (from == readyFor_) return;
+  readyFor_ = from;
+  for (Ready& r : ready_) scene().DiscardPrepared(r.tree);
+  ready_.clear();
+  auto want = [&](const TemplateDef* def) {
+    if (!def) return;
+    for (const Ready& r : ready_)
+      if (r.def == def) return;
+    ready_.push_back({def, {}});
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const TemplateDef* def = AI[i].def();
+    want(def);
+    if (const AIController* ai = def ? def->RootPrototype<AIController>() : nullptr)
+      want(ai->PlayerPrefab.def());
+  }
+  want(effectHurt.def());
+  // A new opponent makes its nameplate in its first frame.
+  want(bloodUIPrefab.def());
+}
+
+void PrefabManager::Update() {
+  WantReady();
+  for (Ready& r : ready_) {
+    if (r.tree) continue;
+    r.tree = scene().Prepare(*r.def);
+    return;
+  }
+}
+
+void PrefabManager::OnDestroy() {
+  for (Ready& r : ready_) scene().DiscardPrepared(r.tree);
+  ready_.clear();
+  readyFor_.clear();
+}
+
+size_t PrefabManager::readyCount() const {
+  size_t n = 0;
+  for (const Ready& r : ready_) n += r.tree ? 1 : 0;
+  return n;
+}
+
+Ref<GameObject> PrefabManager::TakeReady(const TemplateDef& def) {
+  for (Ready& r : ready_) {
+    if (r.def != &def) continue;
+    Ref<GameObject> tree = r.tree;
+    r.tree = {};
+    return tree;
+  }
+  return {};
+}
+
+GameObject* PrefabManager::InstantiateReady(const TemplateDef& def) {
+  const Ref<GameObject> tree = TakeReady(def);
+  GameObject* g = tree.Get();
+  if (!g) return scene().Instantiate(def);
+  // Where Instantiate leaves a root: at the template's own pose.
+  const Vec3 p = g->transform().localPosition();
+  const Quat q = g->transform().localRotation();
+  return scene().InstantiatePrepared(tree, p, q);
+}
+
+GameObject* PrefabManager::InstantiateReady(const TemplateDef& def, const Vec3& position,
+                                            const Quat& rotation) {
+  const Ref<GameObject> tree = TakeReady(def);
+  if (!tree) return scene().Instantiate(def, position, rotation);
+  return scene().InstantiatePrepared(tree, position, rotation);
+}
+
 PlayerController* PrefabManager::GetPlayerCutterPrefab() {
   if (wheeledPlayer && CurrentPlayerVehicle() == PlayerVehicle::Wheeled)
     return Instantiate(scene(), wheeledPlayer);
@@ -57,7 +132,9 @@ AIController* PrefabManager::GetPlayerAIObj() {
   const int count = std::min(static_cast<int>(AI.size()), 5);
   if (count == 0) return nullptr;
   const int draw = Random::Range(0, count);
-  AIController* ai = Instantiate(scene(), AI[static_cast<size_t>(draw)]);
+  const TemplateDef* def = AI[static_cast<size_t>(draw)].def();
+  GameObject* made = def ? InstantiateReady(*def) : nullptr;
+  AIController* ai = made ? made->GetComponent<AIController>() : nullptr;
   if (ai && draw == 4) {
     if (GameObject* model = ai->playerModel.Get()) {
       if (auto* anim = model->GetComponentInChildren<Animator>(true)) anim->Play("OnChair");
@@ -66,7 +143,11 @@ AIController* PrefabManager::GetPlayerAIObj() {
   return ai;
 }
 
-BloodUI* PrefabManager::GetBloodUIObj() { return Instantiate(scene(), bloodUIPrefab); }
+BloodUI* PrefabManager::GetBloodUIObj() {
+  if (!bloodUIPrefab.def()) return nullptr;
+  GameObject* g = InstantiateReady(*bloodUIPrefab.def());
+  return g ? g->GetComponent<BloodUI>() : nullptr;
+}
 
 ParticleSystem* PrefabManager::GetGrassEffectPrefabByName(const std::string& name) {
   if (!ObjectPooler::instance) return nullptr;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/KnifeData.hpp"
+#include "platform/base/Math.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
 #include "platform/scene/ManagerRef.hpp"
 
 namespace swathe {
@@ -33,6 +35,9 @@ class PrefabManager : public Component {
   // Cutter ids must be unique: the progress tables are keyed by them.
   std::string CheckData() const override;
   void Awake() override;
+  // Makes one missing ready-made tree (see InstantiateReady) per frame.
+  void Update() override;
+  void OnDestroy() override;
 
   // A new player vehicle, at the template's position: the wheeled car when
   // the player chose it (and there is one); else from the current cutter's
@@ -54,6 +59,29 @@ class PrefabManager : public Component {
   const TemplateOf<GameObject>* GetPlayerPrefabByID(int id) const;
   // Hands an object back to the pools (deactivated, parked under the pool node).
   void RecyclePoolObj(GameObject* obj);
+
+  // What a knock-out makes at once (a replacement opponent, the dying driver,
+  // the hurt effect) is built ahead on quiet frames, one tree a frame, so the
+  // hit's frame only puts it in place and wakes it. These make the template's
+  // tree exactly as Instantiate would (hooks, physics and all at this call),
+  // from the tree waiting for it when there is one: at the template's own
+  // pose, or at this world pose. Trees wait for the first five `AI`
+  // templates, their dying drivers, `effectHurt` and the nameplate.
+  GameObject* InstantiateReady(const TemplateDef& def);
+  GameObject* InstantiateReady(const TemplateDef& def, const Vec3& position, const Quat& rotation);
+  // Trees waiting now, for tests and tools.
+  size_t readyCount() const;
+
+ private:
+  struct Ready {
+    const TemplateDef* def = nullptr;
+    Ref<GameObject> tree;  // empty while it waits to be made
+  };
+  // Which templates get trees, worked out again when the templates change.
+  void WantReady();
+  Ref<GameObject> TakeReady(const TemplateDef& def);
+  std::vector<Ready> ready_;
+  std::vector<const TemplateDef*> readyFor_;  // the templates they came from
 };
 
 }  // namespace swathe

@@ -103,17 +103,35 @@ void HudScale::LateUpdate() {
 }
 
 namespace {
-void ScaleLabels(GameObject& g, float scale, const std::vector<std::string>& except, bool top) {
+void FindLabels(GameObject& g, const std::vector<std::string>& except, bool top,
+                std::vector<Ref<Label>>& out) {
   if (top && std::find(except.begin(), except.end(), g.name()) != except.end()) return;
-  if (Label* l = g.GetComponent<Label>()) l->textScale = scale;
-  for (size_t i = 0; i < g.childCount(); ++i) ScaleLabels(*g.child(i), scale, except, false);
+  if (Label* l = g.GetComponent<Label>()) out.emplace_back(l);
+  for (size_t i = 0; i < g.childCount(); ++i) FindLabels(*g.child(i), except, false, out);
+}
+
+// A fingerprint of the tree's objects and their components (no type tests).
+void Shape(const GameObject& g, uint64_t& h) {
+  h = (h ^ reinterpret_cast<uintptr_t>(&g)) * 1099511628211ull;
+  h = (h ^ g.components().size()) * 1099511628211ull;
+  for (size_t i = 0; i < g.childCount(); ++i) Shape(*g.child(i), h);
 }
 }  // namespace
 
 void PanelTextScale::Update() {
   const float scale = ComfortSettings::textScale / 100.0f;
   GameObject& root = *gameObject();
-  for (size_t i = 0; i < root.childCount(); ++i) ScaleLabels(*root.child(i), scale, except, true);
+  uint64_t shape = 1469598103934665603ull;
+  Shape(root, shape);
+  if (!walked_ || shape != shape_) {
+    walked_ = true;
+    shape_ = shape;
+    labels_.clear();
+    for (size_t i = 0; i < root.childCount(); ++i)
+      FindLabels(*root.child(i), except, true, labels_);
+  }
+  for (const Ref<Label>& ref : labels_)
+    if (Label* l = ref.Get()) l->textScale = scale;
 }
 
 }  // namespace swathe

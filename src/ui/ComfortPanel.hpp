@@ -11,11 +11,13 @@
 // rect holds it (Label::DrawnFontSize).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/ui/Widgets.hpp"
 #include "ui/BasePanel.hpp"
 
 namespace swathe {
@@ -63,6 +65,14 @@ class PanelTextScale : public Component {
   // Also while the game is held, so the pause panel's texts follow too.
   bool RunsWhileHeld() const override { return true; }
   void Update() override;
+
+ private:
+  // The labels found by the last walk, and what the tree looked like then:
+  // the walk for labels (a type test per component) runs again only when the
+  // tree's objects or their components change.
+  std::vector<Ref<Label>> labels_;
+  uint64_t shape_ = 0;
+  bool walked_ = false;
 };
 
 }  // namespace swathe

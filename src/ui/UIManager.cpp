@@ -45,7 +45,7 @@ void UIManager::DestroySelf() {
 
 void UIManager::Update() {
   ShowPlate();
-  FixedRaycasts(20, "Plane");
+  if (!settled) FixedRaycasts(20, "Plane");
 }
 
 void UIManager::FixedRaycasts(int length, const std::string& name) {

@@ -25,6 +25,9 @@ class UIManager : public Component {
   bool isAI = false;
   Ref<GameObject> SkiingTrail;  // shown near the track
   Ref<GameObject> SkyflyTrail;  // shown high above it
+  // The vehicle lies still for good (a wreck out of the physics step): its
+  // trail stays as it is, and no ray looks for the ground under it any more.
+  bool settled = false;
 
   void Fields(FieldVisitor& v) override {
     v("isAI", isAI);

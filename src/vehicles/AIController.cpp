@@ -10,6 +10,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/base/Random.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/Joint.hpp"
 #include "platform/physics/Physics.hpp"
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/Animator.hpp"
@@ -58,7 +59,10 @@ void AIController::StartRunAI() {
 }
 
 void AIController::FixedUpdate() {
-  if (isDamage) return;
+  if (isDamage) {
+    RestWreckWhenFarBehind();
+    return;
+  }
   FixedRaycasts(20);
   GameManager* gm = GameManager::Instance.Get();
   if (!gm || gm->mGameState == E_GameState::ReadyGame) return;
@@ -171,7 +175,7 @@ void AIController::KnockOut() {
   PrefabManager* prefabs = PrefabManager::Instance.Get();
   if (prefabs && prefabs->effectHurt) {
     // The burst times itself out (DestorySelf on its template).
-    Instantiate(scene(), prefabs->effectHurt, transform().position(), Quat(1, 0, 0, 0));
+    prefabs->InstantiateReady(*prefabs->effectHurt.def(), transform().position(), Quat(1, 0, 0, 0));
   }
   SpawnReplacement();
   // This hit's slow motion supersedes any earlier one still holding or recovering.
@@ -213,7 +217,9 @@ void AIController::SetAIOver() {
   GameObject* model = playerModel.Get();
   if (model) model->SetActive(false);
   if (model && PlayerPrefab) {
-    GameObject* dying = Instantiate(scene(), PlayerPrefab);
+    PrefabManager* prefabs = PrefabManager::Instance.Get();
+    GameObject* dying = prefabs ? prefabs->InstantiateReady(*PlayerPrefab.def())
+                                : Instantiate(scene(), PlayerPrefab);
     dying->SetParent(model->parent(), true);
     dying->transform().SetPositionAndRotation(model->transform().position(),
                                               model->transform().rotation());
@@ -224,6 +230,34 @@ void AIController::SetAIOver() {
   if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
     cutter->SetCarCutOver();
   isDamage = true;
+}
+
+void AIController::RestWreckWhenFarBehind() {
+  if (wreckAtRest_) return;
+  GameManager* gm = GameManager::Instance.Get();
+  PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
+  if (!player) return;
+  const float line = player->transform().position().z - kWreckRestDistance;
+  if (transform().position().z > line) return;
+  // Its bodies (the vehicle, the dying figure and the limbs), found once, when
+  // the vehicle itself first lies that far back.
+  if (!wreckBodiesFound_) {
+    wreckBodiesFound_ = true;
+    for (Rigidbody* body : gameObject()->GetComponentsInChildren<Rigidbody>())
+      wreckBodies_.emplace_back(body);
+  }
+  for (const Ref<Rigidbody>& ref : wreckBodies_)
+    if (Rigidbody* body = ref.Get(); body && body->transform().position().z > line) return;
+  // Out of the physics world, drawn where it lies until the next reset clears
+  // it: joints first, then the bodies, then their colliders, so no body is
+  // rebuilt on the way out.
+  GameObject* root = gameObject();
+  for (Joint* joint : root->GetComponentsInChildren<Joint>()) joint->SetEnabled(false);
+  for (Rigidbody* body : root->GetComponentsInChildren<Rigidbody>()) body->SetEnabled(false);
+  for (Collider* collider : root->GetComponentsInChildren<Collider>()) collider->SetEnabled(false);
+  wreckBodies_.clear();
+  wreckAtRest_ = true;
+  if (UIManager* ui = GetComponent<UIManager>()) ui->settled = true;
 }
 
 Routine AIController::SlowCamera() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -34,6 +35,13 @@ class AIController : public Component {
   static constexpr float kSlowDownRate = 12;
   static constexpr float kRecoverRate = 8;
   static constexpr float kSlowHoldReal = 0.3f;  // real seconds after the hit before recovering
+  // A crashed opponent's wreck (its vehicle, dying driver and limbs) leaves the
+  // physics step once all of it lies this far behind the player, and stays in
+  // the scene where it lies. Nothing that moves or sees comes this far back:
+  // the player only drives forward, the camera chases 6.25 behind it looking
+  // ahead, and a put-back opponent lands at most 45 behind (5 times 9) with a
+  // few units of colliders around it.
+  static constexpr float kWreckRestDistance = 60;
 
   Ref<GameObject> gears;                // stands for the opponent in the catch-up and the crash
   Ref<GameObject> playerModel;          // the driver figure
@@ -83,6 +91,8 @@ class AIController : public Component {
                      LayerMask obstacleLayers);
   // The crash: the driver thrown off, the vehicle loose, driving over.
   void SetAIOver();
+  // True once the wreck has left the physics step.
+  bool wreckAtRest() const { return wreckAtRest_; }
 
   Routine SlowCamera();
   Routine TimeOver();
@@ -96,10 +106,15 @@ class AIController : public Component {
   void PlayDriver(const char* state);
   void SpawnReplacement();
   void KnockOut();
+  void RestWreckWhenFarBehind();
 
   // Which knock-out's slow motion this opponent runs, and the latest one's.
   uint32_t slowMotion_ = 0;
   static uint32_t slowMotionLatest_;
+  // The wreck's bodies, while it still takes part in the physics step.
+  std::vector<Ref<Rigidbody>> wreckBodies_;
+  bool wreckBodiesFound_ = false;
+  bool wreckAtRest_ = false;
 };
 
 }  // namespace swathe

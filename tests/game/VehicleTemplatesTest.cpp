@@ -5,6 +5,7 @@
 // of jointed limbs, each with its collider on its own object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/App.hpp"
@@ -105,6 +106,50 @@ TEST_F(VehicleTemplatesTest, EveryVehicleThrowsItsGearsThroughItsCutterAndKeepsI
     if (auto* a = v->GetComponent<AIController>()) CheckFigure(name, a->PlayerPrefab);
     scene.DestroyImmediate(v);
   }
+}
+
+TEST_F(VehicleTemplatesTest, RivalsMeetOnlyWhatTheyAnswerTo) {
+  Scene& scene = game->scene();
+  const SceneSettings& settings = scene.settings();
+  auto ignores = [&](const std::string& a, const std::string& b) {
+    for (const LayerCollisionRule& rule : settings.ignoreLayerCollisions) {
+      const auto& list = rule.ignores;
+      if ((rule.layer == a && std::find(list.begin(), list.end(), b) != list.end()) ||
+          (rule.layer == b && std::find(list.begin(), list.end(), a) != list.end()))
+        return true;
+    }
+    return false;
+  };
+  const int vehicle = settings.LayerIndex("Vehicle");
+  int rivals = 0;
+  for (const std::string& name : Vehicles()) {
+    if (name.rfind("AICutter", 0) != 0) continue;
+    ++rivals;
+    GameObject* g =
+        scene.Instantiate(*TemplateLibrary::Main().Find(name), Vec3(0, 500, 0), Quat(1, 0, 0, 0));
+    const AIController* ai = g->GetComponent<AIController>();
+    ASSERT_NE(ai, nullptr) << name;
+    EXPECT_TRUE(ai->mCarLayers.Contains(vehicle)) << name << " steers around the player";
+    for (Collider* c : g->GetComponentsInChildren<Collider>(true)) {
+      const std::string layer = settings.layers.at(static_cast<size_t>(c->gameObject()->layer()));
+      if (layer == "Ragdoll") continue;  // the driver figure inside it
+      SCOPED_TRACE(name + "/" + c->gameObject()->name() + " on " + layer);
+      EXPECT_TRUE(ignores(layer, "Crop")) << "crops only answer the player's cutter";
+      EXPECT_TRUE(ignores(layer, "Ragdoll")) << "dying figures fall through vehicles";
+      EXPECT_FALSE(ignores(layer, "Vehicle")) << "the player still hits it";
+      if (c->isTrigger()) {
+        // The hit volume meets what a rival answers to: fences and pads, not the ground.
+        EXPECT_FALSE(ignores(layer, "Hazard"));
+        EXPECT_FALSE(ignores(layer, "Default"));
+        EXPECT_TRUE(ignores(layer, "Plane"));
+      } else {
+        EXPECT_TRUE(ai->mCarLayers.Contains(c->gameObject()->layer())) << "other rivals see it";
+        EXPECT_FALSE(ignores(layer, "Plane")) << "it stands on the ground";
+      }
+    }
+    scene.DestroyImmediate(g);
+  }
+  EXPECT_EQ(rivals, 5);
 }
 
 }  // namespace

@@ -148,5 +148,35 @@ TEST_F(ComfortPanelTest, TheHudScaleFitsTheScreensWidth) {
   EXPECT_FLOAT_EQ(scene->Find("UI/GamePanel/Top")->transform().localScale().x, 0.8f);
 }
 
+TEST_F(ComfortPanelTest, TheTextSizeReachesLabelsMadeLaterButNotTheHud) {
+  GameObject* ui = scene->Find("UI");
+  GameObject* hud = ui ? ui->FindChild("GamePanel") : nullptr;
+  ASSERT_TRUE(ui && hud);
+  ComfortSettings::textScale = 150;
+  Frames(1);
+  // A new object with a label, a label added to an object that had none, one in the HUD.
+  GameObject* fresh = scene->CreateObject("FreshText", ui);
+  auto* freshLabel = fresh->AddComponent<Label>();
+  GameObject* bare = scene->CreateObject("Bare", ui);
+  Frames(1);
+  auto* addedLabel = bare->AddComponent<Label>();
+  auto* hudLabel = scene->CreateObject("HudText", hud)->AddComponent<Label>();
+  const float hudBefore = hudLabel->textScale;
+  Frames(1);
+  EXPECT_FLOAT_EQ(freshLabel->textScale, 1.5f);
+  EXPECT_FLOAT_EQ(addedLabel->textScale, 1.5f);
+  EXPECT_FLOAT_EQ(hudLabel->textScale, hudBefore) << "the HUD has a scale of its own";
+  // A new choice reaches them all at once; a removed label is simply gone.
+  scene->DestroyImmediate(fresh);
+  ComfortSettings::textScale = 80;
+  Frames(1);
+  EXPECT_FLOAT_EQ(addedLabel->textScale, 0.8f);
+  GameObject* comfort = ui->FindChild("ComfortPanel");
+  ASSERT_TRUE(comfort);
+  const auto menuLabels = comfort->GetComponentsInChildren<Label>(true);
+  ASSERT_FALSE(menuLabels.empty());
+  EXPECT_FLOAT_EQ(menuLabels.front()->textScale, 0.8f) << "and the screens' own labels";
+}
+
 }  // namespace
 }  // namespace swathe::test

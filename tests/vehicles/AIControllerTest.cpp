@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "core/PrefabManager.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/Rigidbody.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/scene/Time.hpp"
@@ -272,6 +274,95 @@ TEST_F(AIControllerTest, TheDrivenPlayerKnocksOutAnOpponentInItsWay) {
   EXPECT_TRUE(ai.isDamage);
   EXPECT_EQ(roster().knockouts, 1);
   EXPECT_EQ(gm().mGameState, E_GameState::RunGame) << "a knock-out never ends the race";
+}
+
+TEST_F(AIControllerTest, AKnockOutWakesTreesBuiltAheadAndLaterFramesBuildThemAgain) {
+  LoadRace();
+  PrefabManager& prefabs = *PrefabManager::Instance;
+  // One tree a frame: five rivals, the dying driver they share, the hurt effect.
+  Frames(10);
+  ASSERT_EQ(prefabs.readyCount(), 7u);
+  gm().mGameState = E_GameState::RunGame;
+  AIController& ai = Rival(1);
+  ai.transform().SetPosition({3, 2, 25});
+  ai.OnTriggerEnter(PlayerBox());
+  EXPECT_EQ(prefabs.readyCount(), 4u) << "the replacement, the dying driver and the burst";
+  // What they made is awake and in the game: a running replacement, a dying
+  // driver in the physics world beside the crashed vehicle.
+  AIController& fresh = *roster().playerAIs.back();
+  EXPECT_TRUE(fresh.gameObject()->activeInHierarchy());
+  EXPECT_TRUE(fresh.isClick);
+  EXPECT_TRUE(fresh.GetComponent<Rigidbody>()->inWorld());
+  Rigidbody* dying = nullptr;
+  for (Rigidbody* body : ai.gameObject()->GetComponentsInChildren<Rigidbody>())
+    if (body->gameObject() != ai.gameObject()) dying = body;
+  ASSERT_TRUE(dying);
+  EXPECT_TRUE(dying->inWorld());
+  EXPECT_NEAR(glm::length(dying->transform().position() - ai.playerModel->transform().position()),
+              0, 1e-4f);
+  Frames(3);
+  EXPECT_EQ(prefabs.readyCount(), 7u);
+  // Two knock-outs in one frame: the second makes its trees on the spot.
+  Rival(2).transform().SetPosition({-3, 2, 25});
+  Rival(3).transform().SetPosition({-6, 2, 25});
+  Rival(2).OnTriggerEnter(PlayerBox());
+  Rival(3).OnTriggerEnter(PlayerBox());
+  EXPECT_TRUE(Rival(3).isDamage);
+  EXPECT_EQ(roster().playerAIs.size(), 7u);
+  EXPECT_TRUE(roster().playerAIs.back()->gameObject()->activeInHierarchy());
+}
+
+TEST_F(AIControllerTest, AWreckFarBehindThePlayerLeavesThePhysicsStepAndStaysInTheScene) {
+  LoadRace();
+  Frames(30);  // the player settles at its start and stands there
+  PhysicsWorld& world = *PhysicsWorld::Of(*scene);
+  const Vec3 pl = player().transform().position();
+  constexpr float kRest = AIController::kWreckRestDistance;
+  // Crashed in the air beside the track: the dying figure falls while it is simulated.
+  AIController& near = Rival(0);
+  AIController& far = Rival(1);
+  near.transform().SetPosition({pl.x + 20, pl.y + 30, pl.z - kRest + 1});
+  far.transform().SetPosition({pl.x - 20, pl.y + 30, pl.z - kRest - 3});
+  near.SetAIOver();
+  far.SetAIOver();
+  auto figureOf = [](AIController& ai) {
+    for (Rigidbody* body : ai.gameObject()->GetComponentsInChildren<Rigidbody>())
+      if (body->gameObject() != ai.gameObject()) return body;
+    return static_cast<Rigidbody*>(nullptr);
+  };
+  Rigidbody* farFigure = figureOf(far);
+  Rigidbody* nearFigure = figureOf(near);
+  ASSERT_TRUE(farFigure && nearFigure);
+  // The far wreck's figure is still thrown up to within reach: the wreck waits for it.
+  farFigure->transform().SetPosition(far.transform().position() + Vec3(0, 0, 10));
+  const size_t bodies = world.bodyCount(), colliders = world.colliderCount();
+  const size_t objects = scene->ObjectCount();
+  Frames(3);
+  EXPECT_FALSE(far.wreckAtRest()) << "a part of it is still within reach";
+  EXPECT_FALSE(near.wreckAtRest());
+  EXPECT_EQ(world.bodyCount(), bodies);
+  // Back with the rest of its wreck, the figure leaves with it: vehicle and figure
+  // (two bodies, their three colliders), and nothing of the near wreck.
+  farFigure->transform().SetPosition(far.transform().position());
+  Frames(1);
+  EXPECT_TRUE(far.wreckAtRest());
+  EXPECT_FALSE(near.wreckAtRest());
+  EXPECT_EQ(world.bodyCount(), bodies - 2);
+  EXPECT_EQ(world.colliderCount(), colliders - 3);
+  EXPECT_FALSE(farFigure->inWorld());
+  EXPECT_TRUE(nearFigure->inWorld());
+  // Both stay in the scene; the resting figure stays where it lay, the other flies on.
+  EXPECT_EQ(scene->ObjectCount(), objects);
+  EXPECT_TRUE(farFigure->gameObject()->activeInHierarchy());
+  const Vec3 farAt = farFigure->transform().position();
+  const Vec3 nearAt = nearFigure->transform().position();
+  Frames(10);
+  EXPECT_EQ(farFigure->transform().position(), farAt);
+  EXPECT_GT(glm::length(nearFigure->transform().position() - nearAt), 0.1f);
+  // The next reset clears resting wrecks with the rest.
+  gm().GameReset();
+  Frames(2);
+  EXPECT_EQ(roster().playerAIs.size(), 4u);
 }
 
 // The time scale over frames of `fps` after one or two knock-outs.

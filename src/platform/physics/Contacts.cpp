@@ -134,6 +134,18 @@ void Contacts::DeliverSide(HookKind kind, const ContactRecord& r, Collider* self
   GameObject* objects[2] = {self->gameObject(), nullptr};
   if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != objects[0])
     objects[1] = rb->gameObject();
+  // Only components that override this hook are called; most pairs (a crop
+  // and the ground under a vehicle, say) have none on a side.
+  const uint32_t need = kind == HookKind::Stay
+                            ? (r.trigger ? kHookTriggerStay : kHookCollisionStay)
+                            : (r.trigger ? kHookTriggerEnterExit : kHookCollisionEnterExit);
+  auto listens = [need](const GameObject* g) {
+    if (!g) return false;
+    for (const auto& c : g->components())
+      if (c->hookMask() & need) return true;
+    return false;
+  };
+  if (!listens(objects[0]) && !listens(objects[1])) return;
   Ref<GameObject> targets[2] = {objects[0], objects[1]};
   Collision collision;
   if (!r.trigger) {
@@ -152,7 +164,8 @@ void Contacts::DeliverSide(HookKind kind, const ContactRecord& r, Collider* self
     GameObject* g = target.Get();
     if (!g || !Receives(g)) continue;
     const size_t first = receivers.size();
-    for (const auto& c : g->components()) receivers.emplace_back(c.get());
+    for (const auto& c : g->components())
+      if (c->hookMask() & need) receivers.emplace_back(c.get());
     const size_t last = receivers.size();
     for (size_t i = first; i < last; ++i) {
       Collider* other = Live(otherRef, otherSerial);

@@ -37,6 +37,11 @@ enum HookBits : uint32_t {
   kHookUpdate = 1u << 1,
   kHookFixedUpdate = 1u << 2,
   kHookLateUpdate = 1u << 3,
+  // Contact hooks, so the physics world calls only the components that listen.
+  kHookTriggerStay = 1u << 4,
+  kHookTriggerEnterExit = 1u << 5,
+  kHookCollisionStay = 1u << 6,
+  kHookCollisionEnterExit = 1u << 7,
 };
 
 class Component : public Entity {
@@ -141,6 +146,20 @@ constexpr uint32_t HookMaskOf() {
     m |= kHookFixedUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
     m |= kHookLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>)
+    m |= kHookTriggerStay;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter),
+                                decltype(&Component::OnTriggerEnter)> ||
+                !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+    m |= kHookTriggerEnterExit;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay),
+                                decltype(&Component::OnCollisionStay)>)
+    m |= kHookCollisionStay;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter),
+                                decltype(&Component::OnCollisionEnter)> ||
+                !std::is_same_v<decltype(&T::OnCollisionExit),
+                                decltype(&Component::OnCollisionExit)>)
+    m |= kHookCollisionEnterExit;
   return m;
 }
 

@@ -57,6 +57,48 @@ TEST_F(ContactsTest, TriggerEnterAndExitReachBothSidesWithTheirTags) {
   EXPECT_EQ(world->contactPairCount(), 0u);
 }
 
+// Components that override only some contact hooks, one through a base class.
+class ExitsHeard : public Component {
+ public:
+  void OnTriggerExit(Collider& other) override { exits.push_back(other.gameObject()->name()); }
+  std::vector<std::string> exits;
+};
+class ExitsHeardToo : public ExitsHeard {};
+class StaysCounted : public Component {
+ public:
+  void OnTriggerStay(Collider& /*other*/) override { ++stays; }
+  void OnCollisionStay(const Collision& /*collision*/) override { ++solidStays; }
+  int stays = 0, solidStays = 0;
+};
+
+TEST_F(ContactsTest, AComponentHearsTheHooksItOverridesWhereverItInheritsThem) {
+  struct Case {
+    const char* what;
+    uint32_t mask, want;
+  };
+  const uint32_t contacts =
+      kHookTriggerStay | kHookTriggerEnterExit | kHookCollisionStay | kHookCollisionEnterExit;
+  const Case cases[] = {
+      {"exit only", HookMaskOf<ExitsHeard>() & contacts, kHookTriggerEnterExit},
+      {"through a base", HookMaskOf<ExitsHeardToo>() & contacts, kHookTriggerEnterExit},
+      {"stays", HookMaskOf<StaysCounted>() & contacts, kHookTriggerStay | kHookCollisionStay},
+      {"none", HookMaskOf<Drive>() & contacts, 0},
+      {"all", HookMaskOf<ContactLog>() & contacts, contacts},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.mask, c.want) << c.what;
+
+  GameObject* crop = Box("Crop", {0, 0, 5}, {0.4f, 0.8f, 0.4f}, nullptr, true, "Crop");
+  Rigidbody* car = Car({0, 0, 0});
+  car->gameObject()->AddComponent<Drive>();
+  auto* exits = crop->AddComponent<ExitsHeardToo>();
+  auto* stays = car->gameObject()->AddComponent<StaysCounted>();
+  Step(40);  // through the crop and past it
+  std::sort(exits->exits.begin(), exits->exits.end());
+  EXPECT_EQ(exits->exits, (std::vector<std::string>{"Car", "Cutter"}));
+  EXPECT_GT(stays->stays, 0);
+  EXPECT_EQ(stays->solidStays, 0);
+}
+
 TEST_F(ContactsTest, EveryColliderOfABodyEnteringATriggerInOneStepIsReported) {
   GameObject* crop = Box("Crop", {0, 0, 5}, {3, 0.8f, 0.4f}, nullptr, true, "Crop");
   Rigidbody* car = Car({0, 0, 0}, {-0.5f, 0.5f});
