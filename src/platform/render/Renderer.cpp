@@ -111,7 +111,19 @@ struct Renderer::Gpu {
   std::vector<ShadowInstance> shadows;
   std::vector<TrailVertex> trailVertices;
 
+  // Fences after the last frames' commands, oldest first. A frame starts
+  // drawing once fewer than kFramesInFlight frames before it are unfinished:
+  // a software GL bins each frame into scenes its rasteriser threads work
+  // through later, and with nothing to hold it the game runs ahead and the
+  // queued scenes grow into gigabytes (2.5 GB for a 1280x720 race). The game
+  // logic of a frame still runs while the last one is rasterised; a second
+  // frame in flight measured no faster there and took ~100 MB more.
+  static constexpr int kFramesInFlight = 1;
+  GLsync frameFences[kFramesInFlight] = {};
+
   ~Gpu() {
+    for (GLsync fence : frameFences)
+      if (fence) glDeleteSync(fence);
     if (!meshVao.empty())
       glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
     if (!meshVbo.empty()) glDeleteBuffers(static_cast<GLsizei>(meshVbo.size()), meshVbo.data());
@@ -243,6 +255,28 @@ Renderer::~Renderer() = default;
 void Renderer::Render() { Draw(true); }
 void Renderer::Redraw() { Draw(false); }
 
+void Renderer::WaitForFrames() {
+  Gpu& g = *gpu_;
+  // The oldest fence is waited for; the others move up a place.
+  GLsync oldest = g.frameFences[0];
+  for (int i = 0; i + 1 < Gpu::kFramesInFlight; ++i) g.frameFences[i] = g.frameFences[i + 1];
+  g.frameFences[Gpu::kFramesInFlight - 1] = nullptr;
+  if (!oldest) return;
+#ifndef __EMSCRIPTEN__
+  // WebGL allows no waiting; the page's frame pacing holds the browser back.
+  constexpr GLuint64 kTimeout = 2'000'000'000;  // ns: a stuck driver does not hang the game
+  glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeout);
+#endif
+  glDeleteSync(oldest);
+}
+
+void Renderer::FenceFrame() {
+  Gpu& g = *gpu_;
+  GLsync& last = g.frameFences[Gpu::kFramesInFlight - 1];
+  if (last) glDeleteSync(last);
+  last = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 // What the passes of one frame share.
 struct Renderer::Frame {
   SteadyClock::time_point start;
@@ -284,9 +318,14 @@ struct Renderer::Frame {
 };
 
 void Renderer::Draw(bool advance) {
+  stats_ = RenderStats{};
+  {
+    const auto waitStart = SteadyClock::now();
+    WaitForFrames();
+    stats_.waitSeconds = Seconds(waitStart, SteadyClock::now());
+  }
   Frame f;
   f.start = SteadyClock::now();
-  stats_ = RenderStats{};
   const int width = Screen::width();
   const int height = Screen::height();
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -317,6 +356,7 @@ void Renderer::Draw(bool advance) {
     stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
     stats_.drawSeconds = f.driver;
     RunOverlayPasses(view_);
+    FenceFrame();
     return;
   }
 
@@ -643,6 +683,7 @@ void Renderer::FinishFrame(Frame& f) {
   stats_.drawSeconds = f.driver;
   stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
   RunOverlayPasses(view_);
+  FenceFrame();
 }
 
 }  // namespace swathe

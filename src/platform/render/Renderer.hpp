@@ -4,7 +4,8 @@
 // scaled time, gather the enabled mesh renderers of this scene (world poses
 // cached until a transform's change stamp moves), cull them by bounding
 // sphere against the view frustum, draw one instanced call per mesh, then the
-// sky, blob shadows, trails and particles, then the overlay passes.
+// sky, blob shadows, trails and particles, then the overlay passes. A frame
+// starts drawing once the frame before it has finished on the GL side.
 //
 // Needs the GL context current on the calling thread for its whole life; the
 // runner creates the RenderContext first and destroys the scene (and so the
@@ -36,6 +37,7 @@ struct RenderStats {
   // itself, which a GPU would do while the CPU goes on.
   double cpuSeconds = 0;
   double drawSeconds = 0;  // inside glClear and the draw calls
+  double waitSeconds = 0;  // waiting at the start for an earlier frame to finish
 };
 
 // Finds the ground below `from` within `maxDistance` (world -y). Returns
@@ -73,6 +75,10 @@ class Renderer : public SceneSystem {
   void DrawSky(Frame& f);
   void DrawEffects(Frame& f);
   void FinishFrame(Frame& f);
+  // Frames in flight: a frame's drawing waits for the fence of the frame
+  // before it; FenceFrame marks the end of this frame's commands.
+  void WaitForFrames();
+  void FenceFrame();
 
   Scene& scene_;
   std::unique_ptr<Gpu> gpu_;
