@@ -20,6 +20,7 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/base/Screen.hpp"
@@ -116,7 +117,6 @@ int RunWindowed(const Options& options) {
   ContextOptions co;
   co.width = options.width;
   co.height = options.height;
-  co.samples = options.msaa;
   std::unique_ptr<RenderContext> ctx;
   {
     QuietStderr quiet;
@@ -159,6 +159,7 @@ int RunWindowed(const Options& options) {
     else
       Input::Rumble(0.9f, 0.6f, 220);
   });
+  GraphicsSettings::SetLaunchFlags(options.msaa, options.renderScale);
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);
