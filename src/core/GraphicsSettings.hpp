@@ -30,7 +30,7 @@ struct GraphicsSettings {
   // What this run uses: a launch flag, else the stored choice.
   static int Msaa();
   static int RenderScale();
-  static std::string MsaaName();  // "Off", "4x"
+  static std::string MsaaName();         // "Off", "4x"
   static std::string RenderScaleName();  // "70%"
 
   static bool ValidMsaa(int samples);
