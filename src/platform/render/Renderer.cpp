@@ -195,10 +195,11 @@ struct Renderer::Gpu {
   // drawing once fewer than kFramesInFlight frames before it are unfinished:
   // a software GL bins each frame into scenes its rasteriser threads work
   // through later, and with nothing to hold it the game runs ahead and the
-  // queued scenes grow into gigabytes (2.5 GB for a 1280x720 race). The game
-  // logic of a frame still runs while the last one is rasterised; a second
-  // frame in flight measured no faster there and took ~100 MB more.
-  static constexpr int kFramesInFlight = 1;
+  // queued scenes grow into gigabytes (up to 2.5 GB for a 1280x720 race on a
+  // busy machine). Two in flight keep the binning of a frame going while the
+  // one before is rasterised; one in flight held ~60 MB less but made frames
+  // ~1.8x slower there.
+  static constexpr int kFramesInFlight = 2;
   GLsync frameFences[kFramesInFlight] = {};
 
   ~Gpu() {

@@ -5,7 +5,7 @@
 // cached until a transform's change stamp moves), cull them by bounding
 // sphere against the view frustum, draw one instanced call per mesh, then the
 // sky, blob shadows, trails and particles, then the overlay passes. A frame
-// starts drawing once the frame before it has finished on the GL side.
+// starts drawing once the frame two before it has finished on the GL side.
 //
 // Needs the GL context current on the calling thread for its whole life; the
 // runner creates the RenderContext first and destroys the scene (and so the
@@ -95,7 +95,7 @@ class Renderer : public SceneSystem {
   void DrawSky(Frame& f);
   void DrawEffects(Frame& f);
   void FinishFrame(Frame& f);
-  // Frames in flight: a frame's drawing waits for the fence of the frame
+  // Frames in flight: a frame's drawing waits for the fence of the frame two
   // before it; FenceFrame marks the end of this frame's commands.
   void WaitForFrames();
   void FenceFrame();
