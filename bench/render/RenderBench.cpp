@@ -5,7 +5,10 @@
 // GPU would do on its own), and a whole 1280x720 frame on whatever GL the
 // machine has (Mesa's software rasteriser here).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -159,19 +162,61 @@ void BM_CropFieldCutting(benchmark::State& state) {
 }
 BENCHMARK(BM_CropFieldCutting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// The whole frame, drawing included, until the pixels are done.
+// The whole frame, drawing included, until the pixels are done, at a scene
+// quality: multisampling samples and render scale percent (as the settings).
 void BM_CropFieldFrame720p(benchmark::State& state) {
   CropField field;
-  if (!field.BuildOrSkip(state, static_cast<int>(state.range(0)))) return;
+  if (!field.BuildOrSkip(state)) return;
+  Renderer::SetQuality({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
   int frame = 0;
   for (auto _ : state) {
     field.Step(++frame);
     glFinish();
   }
-  state.counters["instances"] = field.renderer->stats().meshInstances;
-  state.counters["msaa"] = static_cast<double>(field.context->samples());
+  const RenderStats& s = field.renderer->stats();
+  state.counters["instances"] = s.meshInstances;
+  state.counters["msaa"] = s.sceneSamples;
+  state.counters["scene_width"] = s.sceneWidth;
+  Renderer::SetQuality({});
 }
-BENCHMARK(BM_CropFieldFrame720p)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CropFieldFrame720p)
+    ->Args({0, 100})
+    ->Args({4, 100})
+    ->Args({0, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+long ResidentMegabytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// Frames as the window runs them: drawn and swapped with nothing waiting for
+// the rasteriser. A software GL queues each frame's binned scenes, so the
+// memory this holds is what the renderer's frame pacing allows (the
+// process's peak, and how much it grew over the frames).
+void BM_CropFieldUnsyncedFrames(benchmark::State& state) {
+  CropField field;
+  if (!field.BuildOrSkip(state)) return;
+  const long before = ResidentMegabytes();
+  long most = before;
+  int frame = 0;
+  for (auto _ : state) {
+    field.Step(++frame);
+    field.context->Swap();
+    most = std::max(most, ResidentMegabytes());
+  }
+  glFinish();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["growth_mb"] = static_cast<double>(most - before);
+}
+BENCHMARK(BM_CropFieldUnsyncedFrames)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 SWATHE_GOAL("crop field draw calls", "BM_CropField", "calls", 64, "draw_calls");
 SWATHE_GOAL("renderer CPU time per frame, 15,000 crops", "BM_CropField", "ms", 1.0, "");
@@ -179,10 +224,16 @@ SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops all moved", "BM_CropFie
               0, "");
 SWATHE_FIGURE("renderer CPU time per frame, 15,000 crops, 15 cut each frame", "BM_CropFieldCutting",
               "ms");
-SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0", "ms", 0,
-              "");
-SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4", "ms", 0,
-              "");
+SWATHE_FIGURE("1280x720 crop field frame, software GL, no MSAA", "BM_CropFieldFrame720p/0/100",
+              "ms", 0, "");
+SWATHE_FIGURE("1280x720 crop field frame, software GL, 4x MSAA", "BM_CropFieldFrame720p/4/100",
+              "ms", 0, "");
+SWATHE_FIGURE("1280x720 crop field frame, software GL, 50 % render scale",
+              "BM_CropFieldFrame720p/0/50", "ms", 0, "");
+SWATHE_GOAL("1280x720 crop field, 120 unsynchronised frames: peak memory of the process",
+            "BM_CropFieldUnsyncedFrames", "MB", 400, "peak_rss_mb");
+SWATHE_FIGURE("1280x720 crop field, 120 unsynchronised frames: memory growth",
+              "BM_CropFieldUnsyncedFrames", "MB", 0, "growth_mb");
 
 }  // namespace
 }  // namespace swathe

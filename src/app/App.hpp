@@ -44,9 +44,12 @@ struct Options {
   // would only wait for the device to close; a tool that listens to the
   // mixer headless sets it.
   bool sound = true;
-  // --msaa N: samples per pixel of the window (0: none). Software GL pays
-  // for every sample, so it is off unless asked for.
-  int msaa = 0;
+  // --msaa N: samples per pixel of the scene (0: none) and --render-scale P:
+  // the scene at P percent of the window's size, for this run; without them
+  // the stored settings (GraphicsSettings: no multisampling, 100 %). Software
+  // GL pays for every sample, so multisampling is off unless asked for.
+  std::optional<int> msaa;
+  std::optional<int> renderScale;
   // --watch: edited templates and scene files are read again while the game
   // runs and put into use at the next reset (LiveReload).
   bool watch = false;

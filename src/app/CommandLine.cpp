@@ -36,6 +36,7 @@ constexpr double kMaxSeconds = kMaxFrames / 60.0;  // the same span in seconds
 constexpr double kMinSeconds = 0.001;              // a part of a frame still runs one frame
 constexpr int64_t kMaxRaces = 100000;
 constexpr int64_t kMaxMsaa = 16;
+constexpr int64_t kMinRenderScale = 50;
 
 }  // namespace
 
@@ -63,7 +64,11 @@ std::string UsageText() {
          "  --record FILE         write the seed and every frame's input to FILE\n"
          "  --replay FILE         play a recorded (or hand-written) input file back\n"
          "  --report FILE         write one JSON line per race end to FILE\n"
-         "  --msaa N              window multisampling: 0 (off, the default) or 2, 4, 8, 16\n"
+         "  --msaa N              multisampling of the scene this run: 0 (off) or 2, 4, 8,\n"
+         "                        16 (default: the stored setting, off unless chosen)\n"
+         "  --render-scale P      draw the scene at P percent of the window (50 to 100)\n"
+         "                        and scale it up; the menus stay sharp (default: the\n"
+         "                        stored setting, 100)\n"
          "  --vehicle NAME        drive the cutter or the wheeled car this run:\n"
          "                        cutter or wheeled (default: as chosen in the settings)\n"
          "  --help                print this text\n"
@@ -178,6 +183,15 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       o.msaa = static_cast<int>(samples);
+    } else if (arg == "--render-scale") {
+      if (!value(v)) return false;
+      int64_t percent = 0;
+      if (!ParseInt(v, kMinRenderScale, 100, percent)) {
+        error = fmt::format("--render-scale needs a whole percent from {} to 100, not \"{}\"",
+                            kMinRenderScale, v);
+        return false;
+      }
+      o.renderScale = static_cast<int>(percent);
     } else if (arg == "--vehicle") {
       if (!value(v)) return false;
       o.vehicle = PlayerVehicleFromName(v);

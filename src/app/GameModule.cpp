@@ -133,6 +133,8 @@ void RegisterGameComponents() {
   RegisterHandler<ComfortPanel>("ButtonHudScale", &ComfortPanel::ButtonHudScale);
   RegisterHandler<ComfortPanel>("ButtonColourMode", &ComfortPanel::ButtonColourMode);
   RegisterHandler<ComfortPanel>("ButtonTextScale", &ComfortPanel::ButtonTextScale);
+  RegisterHandler<ComfortPanel>("ButtonMsaa", &ComfortPanel::ButtonMsaa);
+  RegisterHandler<ComfortPanel>("ButtonRenderScale", &ComfortPanel::ButtonRenderScale);
   ComponentRegistry::Register<PanelTextScale>("PanelTextScale");
   ColourModes::Install();
   ComponentRegistry::Register<PausePanel>("PausePanel");

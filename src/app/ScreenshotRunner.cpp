@@ -10,6 +10,7 @@
 #include "app/App.hpp"
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/base/Screen.hpp"
@@ -68,7 +69,6 @@ int RunScreenshot(const Options& options) {
   co.height = options.height;
   co.visible = false;
   co.resizable = false;
-  co.samples = options.msaa;
   std::unique_ptr<RenderContext> ctx;
   {
     QuietStderr quiet;
@@ -98,6 +98,7 @@ int RunScreenshot(const Options& options) {
     ctx.reset();
     return fail(error);
   }
+  GraphicsSettings::SetLaunchFlags(options.msaa, options.renderScale);
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);

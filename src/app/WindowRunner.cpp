@@ -6,7 +6,10 @@
 // frames run, and the last frame is drawn again under a "Paused" overlay until
 // focus or the key comes back. Depends on SDL2, the render module and input.
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/QuietStderr.hpp"
 #include "platform/base/Screen.hpp"
@@ -65,6 +69,33 @@ bool Racing() {
 
 void PublishSize(RenderContext& ctx) { ctx.UpdateScreen(); }
 
+// How long the frames took, game and drawing up to the swap (the limiter's
+// sleep left out), kept in 0.1 ms steps so a long session costs no memory.
+class FrameTimes {
+ public:
+  void Add(double seconds) {
+    const auto step = static_cast<size_t>(std::max(0.0, seconds) * 1e4);
+    ++steps_[std::min(step, steps_.size() - 1)];
+    ++count_;
+    total_ += seconds;
+    slowest_ = std::max(slowest_, seconds);
+  }
+  // "600 frames, 21.4 ms median, 23.0 ms mean, 80.1 ms slowest"
+  std::string Summary() const {
+    if (count_ == 0) return "no frames";
+    size_t seen = 0, median = 0;
+    while (median < steps_.size() && (seen += steps_[median]) * 2 < count_) ++median;
+    return fmt::format("{} frames, {:.1f} ms median, {:.1f} ms mean, {:.1f} ms slowest", count_,
+                       median * 0.1, total_ * 1e3 / static_cast<double>(count_), slowest_ * 1e3);
+  }
+
+ private:
+  std::array<uint64_t, 20000> steps_{};  // up to 2 s; slower frames share the last step
+  uint64_t count_ = 0;
+  double total_ = 0;
+  double slowest_ = 0;
+};
+
 }  // namespace
 
 int RunWindowed(const Options& options) {
@@ -85,7 +116,6 @@ int RunWindowed(const Options& options) {
   ContextOptions co;
   co.width = options.width;
   co.height = options.height;
-  co.samples = options.msaa;
   std::unique_ptr<RenderContext> ctx;
   {
     QuietStderr quiet;
@@ -120,6 +150,7 @@ int RunWindowed(const Options& options) {
   if (!options.seedGiven && opts.replay.empty())
     Log::Info("seed " + std::to_string(opts.seed) + " (a fresh track; --seed " +
               std::to_string(opts.seed) + " plays it again)");
+  GraphicsSettings::SetLaunchFlags(options.msaa, options.renderScale);
   Scene& scene = game->scene();
   Renderer* renderer = scene.AddSystem<Renderer>(scene);
   UseTrackForShadows(*renderer);
@@ -160,6 +191,7 @@ int RunWindowed(const Options& options) {
   };
   Clock::time_point last = Clock::now();
   Clock::time_point next = last;
+  FrameTimes frameTimes;
   // Recorded, replayed and bot runs step exactly 1/60 s a frame, so a replay
   // meets the same physics steps as the run it came from.
   const bool fixedStep = !opts.record.empty() || !opts.replay.empty() || opts.autoplay;
@@ -249,6 +281,7 @@ int RunWindowed(const Options& options) {
     session->AfterFrame(*game, frame);
     ++frame;
     ctx->Swap();
+    frameTimes.Add(std::chrono::duration<double>(Clock::now() - now).count());
     if (framesLeft > 0 && --framesLeft == 0) break;
 
     // Frame limiter: sleep to the next frame boundary. After a long stall,
@@ -261,6 +294,8 @@ int RunWindowed(const Options& options) {
     if (next > after) std::this_thread::sleep_until(next);
   }
 
+  Log::Info(
+      fmt::format("window {}x{}: {}", Screen::width(), Screen::height(), frameTimes.Summary()));
   session->Close(*game, frame);
   const bool saved = game->SaveProgress(error);
   game.reset();  // the scene and its renderer go before the GL context

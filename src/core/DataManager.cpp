@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/ComfortSettings.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "core/LevelRules.hpp"
 #include "core/PrefabManager.hpp"
 #include "core/TrovelGameManager.hpp"
@@ -170,6 +171,7 @@ void DataManager::LoadData() {
   TrovelGameManager::Vibrate = store.GetInt("Vibrate", 1) > 0;
   AudioListener::SetVolume(TrovelGameManager::SoundOff ? 0.0f : 1.0f);
   ComfortSettings::Load(store);
+  GraphicsSettings::Load(store);
   SaveData();
 }
 

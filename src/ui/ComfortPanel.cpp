@@ -6,6 +6,7 @@
 
 #include "core/ColourModes.hpp"
 #include "core/ComfortSettings.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/ui/Widgets.hpp"
@@ -20,6 +21,8 @@ void ComfortPanel::Fields(FieldVisitor& v) {
   v("hudScaleLabel", hudScaleLabel);
   v("textScaleLabel", textScaleLabel);
   v("colourLabel", colourLabel);
+  v("msaaLabel", msaaLabel);
+  v("renderScaleLabel", renderScaleLabel);
 }
 
 void ComfortPanel::Show(bool direct) {
@@ -34,6 +37,8 @@ void ComfortPanel::UpdateLabels() {
   if (Label* l = hudScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::hudScale) + "%");
   if (Label* l = textScaleLabel.Get()) l->SetText(std::to_string(ComfortSettings::textScale) + "%");
   if (Label* l = colourLabel.Get()) l->SetText(ColourModes::Name(ColourModes::Current()));
+  if (Label* l = msaaLabel.Get()) l->SetText(GraphicsSettings::MsaaName());
+  if (Label* l = renderScaleLabel.Get()) l->SetText(GraphicsSettings::RenderScaleName());
 }
 
 void ComfortPanel::ButtonComfort() { Show(false); }
@@ -83,6 +88,16 @@ void ComfortPanel::ButtonColourMode() {
   const int next = (static_cast<int>(ColourModes::Current()) + 1) % ColourModes::kCount;
   ColourModes::Set(static_cast<ColourMode>(next));
   ComfortSettings::Save();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonMsaa() {
+  GraphicsSettings::StepMsaa();
+  UpdateLabels();
+}
+
+void ComfortPanel::ButtonRenderScale() {
+  GraphicsSettings::StepRenderScale();
   UpdateLabels();
 }
 

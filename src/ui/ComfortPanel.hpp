@@ -1,6 +1,7 @@
 // ComfortPanel: the comfort and accessibility choices, opened from the
 // settings (ButtonComfort). Each button steps its choice on, shows it on its
-// label, applies it at once and stores it (ComfortSettings).
+// label, applies it at once and stores it (ComfortSettings; the anti-aliasing
+// and render scale of the scene in GraphicsSettings).
 //
 // HudScale sits on a HUD group and scales it to the chosen HUD scale, less
 // when the screen is too narrow for the group at that size.
@@ -32,6 +33,8 @@ class ComfortPanel : public BasePanel {
   Ref<Label> hudScaleLabel;
   Ref<Label> textScaleLabel;
   Ref<Label> colourLabel;
+  Ref<Label> msaaLabel;
+  Ref<Label> renderScaleLabel;
 
   void Fields(FieldVisitor& v) override;
   void Show(bool direct) override;
@@ -45,6 +48,8 @@ class ComfortPanel : public BasePanel {
   void ButtonHudScale();
   void ButtonTextScale();
   void ButtonColourMode();
+  void ButtonMsaa();
+  void ButtonRenderScale();
 };
 
 class HudScale : public Component {

@@ -53,6 +53,15 @@ TEST(CommandLine, FlagsAndBadValues) {
       {{"swathe", "--msaa", "32"}, false, "not \"32\""},
       {{"swathe", "--msaa", "-2"}, false, "--msaa needs"},
       {{"swathe", "--msaa"}, false, "--msaa needs a value"},
+      {{"swathe", "--render-scale", "50"}, true, ""},
+      {{"swathe", "--render-scale", "100"}, true, ""},
+      {{"swathe", "--render-scale", "49"},
+       false,
+       "--render-scale needs a whole percent from 50 to 100, not \"49\""},
+      {{"swathe", "--render-scale", "101"}, false, "not \"101\""},
+      {{"swathe", "--render-scale", "75%"}, false, "--render-scale needs a whole percent"},
+      {{"swathe", "--render-scale", "0.5"}, false, "--render-scale needs"},
+      {{"swathe", "--render-scale"}, false, "--render-scale needs a value"},
       {{"swathe", "--vehicle", "wheeled"}, true, ""},
       {{"swathe", "--vehicle", "cutter"}, true, ""},
       {{"swathe", "--vehicle", "Wheeled"},
@@ -86,10 +95,12 @@ TEST(CommandLine, FlagsAndBadValues) {
   const char* plain[] = {"swathe"};
   ASSERT_TRUE(ParseCommandLine(1, plain, window, error));
   EXPECT_TRUE(window.sound);
-  EXPECT_EQ(window.msaa, 0) << "no multisampling unless asked for";
-  const char* msaa[] = {"swathe", "--msaa", "8"};
-  ASSERT_TRUE(ParseCommandLine(3, msaa, window, error));
+  EXPECT_FALSE(window.msaa) << "no flag: the stored setting (off unless chosen)";
+  EXPECT_FALSE(window.renderScale);
+  const char* msaa[] = {"swathe", "--msaa", "8", "--render-scale", "60"};
+  ASSERT_TRUE(ParseCommandLine(5, msaa, window, error));
   EXPECT_EQ(window.msaa, 8);
+  EXPECT_EQ(window.renderScale, 60);
   const std::string code = EncodeTrack({9, GameType::TypeRice});
   const char* track[] = {"swathe", "--track", code.c_str()};
   ASSERT_TRUE(ParseCommandLine(3, track, window, error)) << error;

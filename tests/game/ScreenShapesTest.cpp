@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/ComfortSettings.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/render/RenderContext.hpp"
 #include "platform/render/Screenshot.hpp"
@@ -156,14 +157,17 @@ TEST_P(ScreenRender, ComfortOverTheSettings) {
        {"UI/ComfortPanel/Window/Slide/Value", "UI/ComfortPanel/Window/Smoothing/Value",
         "UI/ComfortPanel/Window/Motion/Value", "UI/ComfortPanel/Window/HudScale/Value",
         "UI/ComfortPanel/Window/TextScale/Value", "UI/ComfortPanel/Window/Colours/Value",
+        "UI/ComfortPanel/Window/RenderScale/Value", "UI/ComfortPanel/Window/Msaa/Value",
         "UI/ComfortPanel/Window/Done"})
     ExpectOnScreen(p);
-  for (const char* handler : {"ButtonColourMode", "ButtonTextScale", "ButtonComfortClose"}) {
+  for (const char* handler : {"ButtonColourMode", "ButtonTextScale", "ButtonRenderScale",
+                              "ButtonMsaa", "ButtonComfortClose"}) {
     std::string why;
     EXPECT_TRUE(Ui::TapButtonOnScreen(*scene, handler, &why)) << handler << ": " << why;
     Frames(1);
   }
   ComfortSettings::ResetToDefaults();
+  GraphicsSettings::ResetToDefaults();
 }
 
 TEST_P(ScreenRender, SettingsOverTheMenu) {

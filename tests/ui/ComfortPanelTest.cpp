@@ -2,7 +2,9 @@
 // and read back at launch, applied to the steering and the HUD at once, and
 // at their defaults nothing changes.
 #include "core/ComfortSettings.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/base/Screen.hpp"
+#include "platform/render/Renderer.hpp"
 #include "support/ScreensFixture.hpp"
 #include "ui/ComfortPanel.hpp"
 #include "vehicles/TouchEvent.hpp"
@@ -15,12 +17,14 @@ class ComfortPanelTest : public ScreensFixture {
   void SetUp() override {
     ScreensFixture::SetUp();
     ComfortSettings::ResetToDefaults();
+    GraphicsSettings::ResetToDefaults();
     LoadScreens();
     UntilLoaded();
     Frames(60);
   }
   void TearDown() override {
     ComfortSettings::ResetToDefaults();
+    GraphicsSettings::ResetToDefaults();
     ScreensFixture::TearDown();
   }
   std::string Value(const char* row) {
@@ -176,6 +180,73 @@ TEST_F(ComfortPanelTest, TheTextSizeReachesLabelsMadeLaterButNotTheHud) {
   const auto menuLabels = comfort->GetComponentsInChildren<Label>(true);
   ASSERT_FALSE(menuLabels.empty());
   EXPECT_FLOAT_EQ(menuLabels.front()->textScale, 0.8f) << "and the screens' own labels";
+}
+
+// The scene's anti-aliasing and render scale: stepped on the panel, handed
+// to the renderer at once, stored, and read again when the game starts.
+TEST_F(ComfortPanelTest, SceneQualityIsAppliedStoredAndReadAtLaunch) {
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  ASSERT_TRUE(Tap("ButtonComfort"));
+  Frames(20);
+  EXPECT_EQ(Value("Msaa"), "Off");
+  EXPECT_EQ(Value("RenderScale"), "100%");
+  EXPECT_EQ(Renderer::Quality().samples, 0);
+  EXPECT_EQ(Renderer::Quality().scalePercent, 100);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Tap("ButtonMsaa"));         // 2x, 4x
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Tap("ButtonRenderScale"));  // 50, 60, 70
+  EXPECT_EQ(Value("Msaa"), "4x");
+  EXPECT_EQ(Value("RenderScale"), "70%");
+  EXPECT_EQ(Renderer::Quality().samples, 4);
+  EXPECT_EQ(Renderer::Quality().scalePercent, 70);
+  EXPECT_EQ(StoredInt("Msaa", -1), 4);
+  EXPECT_EQ(StoredInt("RenderScale", -1), 70);
+
+  // A new launch of the game reads them back before its first frame is drawn.
+  GraphicsSettings::ResetToDefaults();
+  ASSERT_EQ(Renderer::Quality().samples, 0);
+  LoadScreens();
+  UntilLoaded();
+  EXPECT_EQ(Renderer::Quality().samples, 4);
+  EXPECT_EQ(Renderer::Quality().scalePercent, 70);
+  EXPECT_EQ(GraphicsSettings::MsaaName(), "4x");
+}
+
+TEST_F(ComfortPanelTest, LaunchFlagsRuleForOneRunAndATapIsStoredAgain) {
+  Store::Main().SetInt("Msaa", 8);
+  Store::Main().SetInt("RenderScale", 90);
+  Store::Main().Save();
+  GraphicsSettings::Load(Store::Main());
+  GraphicsSettings::SetLaunchFlags(0, 50);  // --msaa 0 --render-scale 50
+  EXPECT_EQ(Renderer::Quality().samples, 0);
+  EXPECT_EQ(Renderer::Quality().scalePercent, 50);
+  // Loading the store again (a new scene of the same run) keeps the flags.
+  GraphicsSettings::Load(Store::Main());
+  EXPECT_EQ(Renderer::Quality().scalePercent, 50);
+  EXPECT_EQ(StoredInt("RenderScale", -1), 90) << "a flag stores nothing";
+  // A tap steps on from what the player sees and is their choice again.
+  ASSERT_TRUE(Tap("ButtonSetting"));
+  ASSERT_TRUE(Tap("ButtonComfort"));
+  ASSERT_TRUE(Tap("ButtonRenderScale"));
+  EXPECT_EQ(Value("RenderScale"), "60%");
+  EXPECT_EQ(StoredInt("RenderScale", -1), 60);
+  EXPECT_EQ(Value("Msaa"), "Off") << "the other flag still holds";
+  EXPECT_EQ(StoredInt("Msaa", -1), 8);
+}
+
+TEST_F(ComfortPanelTest, StoredSceneQualityOutOfRangeReadsAsTheDefaults) {
+  const struct {
+    int msaa, scale;
+    int wantMsaa, wantScale;
+  } cases[] = {{3, 49, 0, 100},  {-2, 101, 0, 100}, {32, 0, 0, 100},
+               {16, 50, 16, 50}, {2, 100, 2, 100},  {1 << 30, -(1 << 30), 0, 100},
+               {8, 77, 8, 77}};
+  for (const auto& c : cases) {
+    Store::Main().SetInt("Msaa", c.msaa);
+    Store::Main().SetInt("RenderScale", c.scale);
+    GraphicsSettings::Load(Store::Main());
+    EXPECT_EQ(Renderer::Quality().samples, c.wantMsaa) << c.msaa;
+    EXPECT_EQ(Renderer::Quality().scalePercent, c.wantScale) << c.scale;
+  }
 }
 
 }  // namespace

@@ -82,8 +82,88 @@ void FrustumPlanes(const Mat4& m, Vec4 planes[6]) {
 
 }  // namespace
 
+namespace {
+SceneQuality gQuality;
+}  // namespace
+
+// The offscreen framebuffer the scene draws into when the quality asks for
+// multisampling or a smaller scene: colour and depth at the scene's size
+// (multisampled renderbuffers, resolved into a texture), or a texture to draw
+// into directly.
+struct SceneTarget {
+  int width = 0, height = 0, samples = 0;
+  GLuint fbo = 0, color = 0, depth = 0;  // color: a renderbuffer when multisampled
+  GLuint resolveFbo = 0, texture = 0;
+  bool failed = false;  // the driver refused this size and sample count
+
+  ~SceneTarget() { Release(); }
+  void Release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (samples > 0 && color) glDeleteRenderbuffers(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (texture) glDeleteTextures(1, &texture);
+    fbo = color = depth = resolveFbo = texture = 0;
+  }
+  bool Matches(int w, int h, int s) const { return w == width && h == height && s == samples; }
+
+  // Makes the target for `w` x `h` with `s` samples; false (logged) when the
+  // framebuffer is incomplete. Not tried again for the same size and samples.
+  bool Make(int w, int h, int s) {
+    Release();
+    width = w;
+    height = h;
+    samples = s;
+    failed = false;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    if (s > 0) {
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+      glGenRenderbuffers(1, &color);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      color = texture;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && s > 0) {
+      glGenFramebuffers(1, &resolveFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      Log::Warning("renderer: no " + std::to_string(w) + "x" + std::to_string(h) +
+                   " scene target with " + std::to_string(s) +
+                   " samples; the scene draws into the window");
+      Release();
+      failed = true;
+    }
+    return complete;
+  }
+};
+
 struct Renderer::Gpu {
-  ShaderProgram mesh, sky, particle, shadow, trail;
+  ShaderProgram mesh, sky, particle, shadow, trail, present;
+  GLint presentScene = -1;
+  SceneTarget target;
+  GLint maxSamples = 0;
   CommonUniforms meshU{}, skyU{}, particleU{}, shadowU{}, trailU{};
   GLint lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1;
   GLint invViewProj = -1, sunDir = -1, sunColor = -1, camRight = -1, camUp = -1;
@@ -111,7 +191,20 @@ struct Renderer::Gpu {
   std::vector<ShadowInstance> shadows;
   std::vector<TrailVertex> trailVertices;
 
+  // Fences after the last frames' commands, oldest first. A frame starts
+  // drawing once fewer than kFramesInFlight frames before it are unfinished:
+  // a software GL bins each frame into scenes its rasteriser threads work
+  // through later, and with nothing to hold it the game runs ahead and the
+  // queued scenes grow into gigabytes (up to 2.5 GB for a 1280x720 race on a
+  // busy machine). Two in flight keep the binning of a frame going while the
+  // one before is rasterised; one in flight held ~60 MB less but made frames
+  // ~1.8x slower there.
+  static constexpr int kFramesInFlight = 2;
+  GLsync frameFences[kFramesInFlight] = {};
+
   ~Gpu() {
+    for (GLsync fence : frameFences)
+      if (fence) glDeleteSync(fence);
     if (!meshVao.empty())
       glDeleteVertexArrays(static_cast<GLsizei>(meshVao.size()), meshVao.data());
     if (!meshVbo.empty()) glDeleteBuffers(static_cast<GLsizei>(meshVbo.size()), meshVbo.data());
@@ -156,7 +249,8 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
                        error) &&
       g.shadow.Build(std::string("uniform vec3 uCameraPos;\n") + kQuadCorners + kShadowVertex,
                      common + kShadowFragment, error) &&
-      g.trail.Build(kTrailVertex, common + kTrailFragment, error);
+      g.trail.Build(kTrailVertex, common + kTrailFragment, error) &&
+      g.present.Build(kPresentVertex, kPresentFragment, error);
   if (!built) {
     Log::Error("renderer: " + error);
     return;
@@ -175,6 +269,8 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
   g.sunColor = g.sky.Uniform("uSunColor");
   g.camRight = g.particle.Uniform("uCamRight");
   g.camUp = g.particle.Uniform("uCamUp");
+  g.presentScene = g.present.Uniform("uScene");
+  glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
 
   // Every mesh is uploaded now, once; the library takes no more after this.
   MeshLibrary::Close();
@@ -243,6 +339,80 @@ Renderer::~Renderer() = default;
 void Renderer::Render() { Draw(true); }
 void Renderer::Redraw() { Draw(false); }
 
+void Renderer::WaitForFrames() {
+  Gpu& g = *gpu_;
+  // The oldest fence is waited for; the others move up a place.
+  GLsync oldest = g.frameFences[0];
+  for (int i = 0; i + 1 < Gpu::kFramesInFlight; ++i) g.frameFences[i] = g.frameFences[i + 1];
+  g.frameFences[Gpu::kFramesInFlight - 1] = nullptr;
+  if (!oldest) return;
+#ifndef __EMSCRIPTEN__
+  // WebGL allows no waiting; the page's frame pacing holds the browser back.
+  constexpr GLuint64 kTimeout = 2'000'000'000;  // ns: a stuck driver does not hang the game
+  glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeout);
+#endif
+  glDeleteSync(oldest);
+}
+
+void Renderer::SetQuality(const SceneQuality& quality) {
+  SceneQuality q;
+  q.samples = quality.samples <= 0 ? 0 : std::min(quality.samples, 16);
+  q.scalePercent = std::clamp(quality.scalePercent, SceneQuality::kMinScale, 100);
+  gQuality = q;
+}
+
+SceneQuality Renderer::Quality() { return gQuality; }
+
+bool Renderer::BindSceneTarget(int width, int height) {
+  Gpu& g = *gpu_;
+  const SceneQuality q = gQuality;
+  const int samples = std::min(q.samples, static_cast<int>(g.maxSamples));
+  const int w = std::max(1, (width * q.scalePercent + 50) / 100);
+  const int h = std::max(1, (height * q.scalePercent + 50) / 100);
+  bool use = samples > 0 || w != width || h != height;
+  if (use && !g.target.Matches(w, h, samples)) g.target.Make(w, h, samples);
+  use = use && !g.target.failed;
+  if (!use && g.target.fbo) g.target.Release();
+  glBindFramebuffer(GL_FRAMEBUFFER, use ? g.target.fbo : 0);
+  stats_.sceneTarget = use;
+  stats_.sceneWidth = use ? w : width;
+  stats_.sceneHeight = use ? h : height;
+  stats_.sceneSamples = use ? samples : 0;
+  glViewport(0, 0, stats_.sceneWidth, stats_.sceneHeight);
+  return use;
+}
+
+void Renderer::PresentScene(int width, int height) {
+  Gpu& g = *gpu_;
+  SceneTarget& t = g.target;
+  if (t.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  g.present.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glUniform1i(g.presentScene, 0);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::FenceFrame() {
+  Gpu& g = *gpu_;
+  GLsync& last = g.frameFences[Gpu::kFramesInFlight - 1];
+  if (last) glDeleteSync(last);
+  last = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 // What the passes of one frame share.
 struct Renderer::Frame {
   SteadyClock::time_point start;
@@ -258,6 +428,8 @@ struct Renderer::Frame {
   float dt = 0;
   double now = 0;
   RenderWorld* world = nullptr;
+  bool sceneTarget = false;   // the scene goes into the target, then the window
+  int width = 0, height = 0;  // the window's
 
   template <class Fn>
   void Timed(Fn&& fn) {
@@ -284,9 +456,14 @@ struct Renderer::Frame {
 };
 
 void Renderer::Draw(bool advance) {
+  stats_ = RenderStats{};
+  {
+    const auto waitStart = SteadyClock::now();
+    WaitForFrames();
+    stats_.waitSeconds = Seconds(waitStart, SteadyClock::now());
+  }
   Frame f;
   f.start = SteadyClock::now();
-  stats_ = RenderStats{};
   const int width = Screen::width();
   const int height = Screen::height();
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -299,8 +476,16 @@ void Renderer::Draw(bool advance) {
   view_.width = width;
   view_.height = height;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
+  const bool target = ok_ && camera && BindSceneTarget(width, height);
+  if (!target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    stats_.sceneWidth = width;
+    stats_.sceneHeight = height;
+  }
+  f.sceneTarget = target;
+  f.width = width;
+  f.height = height;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -317,6 +502,7 @@ void Renderer::Draw(bool advance) {
     stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
     stats_.drawSeconds = f.driver;
     RunOverlayPasses(view_);
+    FenceFrame();
     return;
   }
 
@@ -637,12 +823,18 @@ void Renderer::DrawEffects(Frame& f) {
 
 // Leaves the state the overlay passes start from and runs them.
 void Renderer::FinishFrame(Frame& f) {
-  glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
+  if (f.sceneTarget) {
+    f.Timed([&] { PresentScene(f.width, f.height); });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glBindVertexArray(0);
   stats_.drawSeconds = f.driver;
   stats_.cpuSeconds = Seconds(f.start, SteadyClock::now()) - f.driver;
   RunOverlayPasses(view_);
+  FenceFrame();
 }
 
 }  // namespace swathe

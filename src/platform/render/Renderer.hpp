@@ -4,7 +4,8 @@
 // scaled time, gather the enabled mesh renderers of this scene (world poses
 // cached until a transform's change stamp moves), cull them by bounding
 // sphere against the view frustum, draw one instanced call per mesh, then the
-// sky, blob shadows, trails and particles, then the overlay passes.
+// sky, blob shadows, trails and particles, then the overlay passes. A frame
+// starts drawing once the frame two before it has finished on the GL side.
 //
 // Needs the GL context current on the calling thread for its whole life; the
 // runner creates the RenderContext first and destroys the scene (and so the
@@ -36,6 +37,22 @@ struct RenderStats {
   // itself, which a GPU would do while the CPU goes on.
   double cpuSeconds = 0;
   double drawSeconds = 0;  // inside glClear and the draw calls
+  double waitSeconds = 0;  // waiting at the start for an earlier frame to finish
+  // The framebuffer the scene went into: the window's own at the window's
+  // size, or a target of the scene quality's size and samples.
+  int sceneWidth = 0;
+  int sceneHeight = 0;
+  int sceneSamples = 0;
+  bool sceneTarget = false;
+};
+
+// How the 3D scene is drawn; the overlays (the UI) always draw into the
+// window at its full size. At the defaults the scene draws straight into the
+// window, as it always has.
+struct SceneQuality {
+  static constexpr int kMinScale = 50;
+  int samples = 0;         // multisampling of the scene: 0 (none), 2, 4, 8, 16
+  int scalePercent = 100;  // the scene's size against the window's, 50..100
 };
 
 // Finds the ground below `from` within `maxDistance` (world -y). Returns
@@ -58,6 +75,11 @@ class Renderer : public SceneSystem {
   // Draws the same frame again without advancing anything (the paused runner).
   void Redraw();
 
+  // For every renderer from the next frame on; values are clamped into range
+  // (and samples to what the driver offers).
+  static void SetQuality(const SceneQuality& quality);
+  static SceneQuality Quality();
+
   void SetGroundProbe(GroundProbe probe) { probe_ = std::move(probe); }
   const RenderStats& stats() const { return stats_; }
   const FrameView& frameView() const { return view_; }
@@ -73,6 +95,14 @@ class Renderer : public SceneSystem {
   void DrawSky(Frame& f);
   void DrawEffects(Frame& f);
   void FinishFrame(Frame& f);
+  // Frames in flight: a frame's drawing waits for the fence of the frame two
+  // before it; FenceFrame marks the end of this frame's commands.
+  void WaitForFrames();
+  void FenceFrame();
+  // Binds the framebuffer the scene draws into this frame; false: the window's.
+  bool BindSceneTarget(int width, int height);
+  // The scene target, resolved and scaled into the window.
+  void PresentScene(int width, int height);
 
   Scene& scene_;
   std::unique_ptr<Gpu> gpu_;

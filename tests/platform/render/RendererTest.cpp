@@ -12,6 +12,7 @@
 #include "TestMeshes.hpp"
 #include "platform/render/Animator.hpp"
 #include "platform/render/BlobShadow.hpp"
+#include "platform/render/Gl.hpp"
 #include "platform/render/Meshes.hpp"
 #include "platform/render/Overlay.hpp"
 #include "platform/render/ParticleSystem.hpp"
@@ -487,6 +488,122 @@ TEST_F(DemoSceneTest, DemoTemplatesRenderEveryKindOfThing) {
   if (const char* keep = std::getenv("SWATHE_RENDER_DEMO_PNG")) {
     std::string error;
     EXPECT_TRUE(SavePng(keep, img, error)) << error;
+  }
+}
+
+// The scene at a chosen quality: drawn into a target of its own size and
+// samples, then filled into the window; the overlays (the UI) always draw
+// into the window at its full size.
+class SceneQualityTest : public GlTest {
+ protected:
+  void TearDown() override {
+    Renderer::SetQuality({});
+    GlTest::TearDown();
+  }
+  // A red box on a white sky, its edges slanting across the pixel grid.
+  void SlantedBox() {
+    AddTestSettings(100, 200);
+    AddCamera({0, 0, 0});
+    MeshRenderer* box = AddMesh("box", {0, 0, 6}, kRed, true, {2, 2, 2});
+    box->transform().SetLocalEulerAngles({0, 0, 17});
+  }
+  // Pixels neither the box's red nor the sky's white: edge pixels in between.
+  static int Blended(const Image& img) {
+    int n = 0;
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+      const Rgb c{img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+      n += !Near(c, kRedPx, 12) && !Near(c, {255, 255, 255}, 12);
+    }
+    return n;
+  }
+  static double MeanDifference(const Image& a, const Image& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(a.rgba[i] - b.rgba[i]);
+    return sum / static_cast<double>(a.rgba.size());
+  }
+};
+
+// A UI-like pass: a hard-edged rectangle from pixel 101 to 141 across and
+// 51 to 91 up, in the window's own pixels.
+struct SharpRectPass : OverlayPass {
+  void Draw(const FrameView&) override {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(101, 51, 40, 40);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+};
+
+TEST_F(SceneQualityTest, AtTheDefaultsTheSceneDrawsStraightIntoTheWindow) {
+  SlantedBox();
+  const Image img = Shot();
+  const RenderStats& s = renderer->stats();
+  EXPECT_FALSE(s.sceneTarget);
+  EXPECT_EQ(s.sceneWidth, test::kShotWidth);
+  EXPECT_EQ(s.sceneHeight, test::kShotHeight);
+  EXPECT_EQ(s.sceneSamples, 0);
+  EXPECT_TRUE(Near(At(img, 0.5f, 0.5f), kRedPx));
+}
+
+TEST_F(SceneQualityTest, RenderScaleDrawsASmallerSceneAndKeepsTheUiSharp) {
+  SlantedBox();
+  SharpRectPass ui;
+  AddOverlayPass(&ui);
+  const Image full = Shot();
+  Renderer::SetQuality({0, 50});
+  const Image half = Shot();
+  RemoveOverlayPass(&ui);
+  const RenderStats& s = renderer->stats();
+  EXPECT_TRUE(s.sceneTarget);
+  EXPECT_EQ(s.sceneWidth, test::kShotWidth / 2);
+  EXPECT_EQ(s.sceneHeight, test::kShotHeight / 2);
+  ASSERT_EQ(half.width, full.width) << "the window keeps its size";
+  // The same picture, softer: close on average, the box where it was.
+  EXPECT_LT(MeanDifference(full, half), 8.0);
+  EXPECT_TRUE(Near(At(half, 0.5f, 0.5f), kRedPx));
+  EXPECT_GT(Blended(half), Blended(full)) << "a scaled-up scene has wider edges";
+  // The rectangle is exact to the window's pixel on all four sides, at an
+  // odd pixel a half-size scene could not place an edge on.
+  auto px = [&](int x, int yUp) {
+    const int y = half.height - 1 - yUp;  // images read top down
+    const uint8_t* p = &half.rgba[(static_cast<size_t>(y) * half.width + x) * 4];
+    return Rgb{p[0], p[1], p[2]};
+  };
+  const Rgb blue{0, 0, 255};
+  for (const auto& [x, y] : {std::pair{101, 70}, {140, 70}, {120, 51}, {120, 90}})
+    EXPECT_TRUE(Near(px(x, y), blue, 0)) << x << "," << y << " " << px(x, y);
+  for (const auto& [x, y] : {std::pair{100, 70}, {141, 70}, {120, 50}, {120, 91}})
+    EXPECT_FALSE(Near(px(x, y), blue, 60)) << x << "," << y << " " << px(x, y);
+}
+
+TEST_F(SceneQualityTest, MultisamplingSmoothsTheEdgesOfTheSameScene) {
+  SlantedBox();
+  const Image plain = Shot();
+  Renderer::SetQuality({4, 100});
+  const Image smooth = Shot();
+  const RenderStats& s = renderer->stats();
+  ASSERT_TRUE(s.sceneTarget);
+  EXPECT_EQ(s.sceneSamples, 4);
+  EXPECT_EQ(s.sceneWidth, test::kShotWidth);
+  EXPECT_LT(MeanDifference(plain, smooth), 3.0);
+  EXPECT_GT(Blended(smooth), Blended(plain) + 20);
+  // Back to the defaults: the target goes and the picture is the plain one again.
+  Renderer::SetQuality({});
+  const Image again = Shot();
+  EXPECT_FALSE(renderer->stats().sceneTarget);
+  EXPECT_EQ(again.rgba, plain.rgba);
+}
+
+TEST_F(SceneQualityTest, QualityValuesAreKeptInRange) {
+  const struct {
+    SceneQuality in;
+    int samples, scale;
+  } cases[] = {{{-4, 20}, 0, 50}, {{64, 140}, 16, 100}, {{2, 73}, 2, 73}};
+  for (const auto& c : cases) {
+    Renderer::SetQuality(c.in);
+    EXPECT_EQ(Renderer::Quality().samples, c.samples);
+    EXPECT_EQ(Renderer::Quality().scalePercent, c.scale);
   }
 }
 
