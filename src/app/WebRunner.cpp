@@ -3,7 +3,8 @@
 // loop; nothing sleeps). Progress lives in /swathe, mirrored to IndexedDB: the
 // loop waits for the stored copy to load before the game boots, and every race
 // end (and the tab going hidden) writes it back. A hidden tab pauses the game
-// like a window losing focus does; P or Escape pauses too. Depends on SDL2's
+// like a window losing focus does; P or Escape pauses too. Sound starts with
+// the first touch or key, as browsers ask. Depends on SDL2's
 // emscripten backend and the render module.
 #ifdef __EMSCRIPTEN__
 #include <SDL2/SDL.h>
@@ -19,6 +20,7 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
+#include "platform/audio/Audio.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
@@ -71,6 +73,9 @@ struct WebApp {
   bool paused = false;
   bool resumed = false;
   bool hidden = false;
+  // Browsers let a page start sound only after a touch or a key: the device
+  // opens at the first one (Game::Boot runs with sound off, its clips waiting).
+  bool soundWaits = false;
   double last = 0;  // ms, emscripten_get_now
   int64_t frame = 0;
 
@@ -86,7 +91,10 @@ struct WebApp {
       return false;
     }
     RegisterRenderComponents();
-    game = Game::Boot(options, error);
+    Options boot = options;
+    soundWaits = options.sound;
+    boot.sound = false;
+    game = Game::Boot(boot, error);
     if (!game) {
       ShowFailure(error);
       return false;
@@ -110,9 +118,20 @@ struct WebApp {
     game->scene().NotifyApplicationPause(on);
   }
 
+  // The first touch, click or key lets the page start sound: the device opens.
+  void StartSound() {
+    soundWaits = false;
+    Audio::AllowDevice(true);
+    if (Audio::Open()) Log::Info("sound started");
+  }
+
   void HandleEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+      if (soundWaits &&
+          (ev.type == SDL_FINGERDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_KEYDOWN)) {
+        StartSound();
+      }
       Input::HandleEvent(ev);
       if (ev.type == SDL_WINDOWEVENT) {
         switch (ev.window.event) {
@@ -263,6 +282,10 @@ EMSCRIPTEN_KEEPALIVE void swathe_page_hidden() {
   std::string ignored;
   gApp->game->SaveProgress(ignored);
 }
+
+// The game's sound device: "open" once it plays into the page's audio, "closed"
+// before the first touch or key (or when no sound could be had).
+EMSCRIPTEN_KEEPALIVE const char* swathe_sound() { return Audio::isOpen() ? "open" : "closed"; }
 
 // A stored integer as the store holds it now (`fallback` when unset).
 EMSCRIPTEN_KEEPALIVE int swathe_stored_int(const char* key, int fallback) {

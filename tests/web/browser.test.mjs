@@ -1,209 +1,23 @@
 // The browser build in a phone-shaped headless Chromium (720x1280, touch): the page
 // boots, a finger on the start button starts a race, the race draws a real picture
 // and ends, and the level the end panel showed is the one stored after a reload and
-// after the tab is closed and opened again.
+// after the tab is closed and opened again. Sound waits for the first touch; a damaged
+// store is moved aside as on the desktop and the game starts over beside it.
 //
 // Run through `scripts/web --test` (it builds build/web/ and provides Chromium and
-// playwright-core). Environment: SWATHE_WEB_DIR (the built page), SWATHE_NODE_MODULES
-// (where playwright-core is), CHROMIUM (the browser; /usr/bin/chromium by default),
-// SWATHE_WEB_SHOTS (a folder for the screenshots; optional).
+// playwright-core); the environment is described in harness.mjs.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import http from 'node:http';
-import { createRequire } from 'node:module';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import zlib from 'node:zlib';
 
-const webDir = process.env.SWATHE_WEB_DIR && path.resolve(process.env.SWATHE_WEB_DIR);
-const shots = process.env.SWATHE_WEB_SHOTS;
-const require = createRequire(path.join(process.env.SWATHE_NODE_MODULES || '.', 'x.js'));
-const { chromium } = require('playwright-core');
+import { ask, browser, kMenuLevel, loadGame, openGame, origin, pageErrors, phone,
+  pictureStats, replaceStoredFile, shot, sleep, start, stop, touchStart, waitFor,
+  waitState } from './harness.mjs';
 
-// The end panel shows the level under its won or its lost heading.
-const kEndLevels = ['UI/EndLayer/EndPanel/Window/Win/Level',
-  'UI/EndLayer/EndPanel/Window/Fail/Level'];
-const kMenuLevel = 'UI/MenuPanel/Top/LevelRow/CurLevel/Text';
+before(start);
+after(stop);
 
-// ---- a static server for build/web/ ----
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream' };
-let server;
-let origin;
-
-// ---- the smallest PNG reader that reads Chromium's screenshots (8-bit RGB/RGBA) ----
-function decodePng(buf) {
-  let pos = 8;
-  let width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString('ascii', pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      assert.equal(data[8], 8, 'screenshot bit depth');
-      channels = { 2: 3, 6: 4 }[data[9]];
-      assert.ok(channels, `screenshot colour type ${data[9]}`);
-    } else if (type === 'IDAT') {
-      idat.push(data);
-    }
-    pos += 12 + len;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const out = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? out[y * stride + x - channels] : 0;
-      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
-      let v = line[x];
-      if (filter === 1) v += a;
-      else if (filter === 2) v += b;
-      else if (filter === 3) v += (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      out[y * stride + x] = v & 255;
-    }
-  }
-  return { width, height, channels, pixels: out };
-}
-
-// How much a picture varies: distinct colours (coarsened) and the spread of brightness.
-function pictureStats(png) {
-  const { pixels, channels } = png;
-  const colours = new Set();
-  let sum = 0, sum2 = 0, n = 0;
-  for (let i = 0; i < pixels.length; i += channels) {
-    const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
-    colours.add((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-    const l = 0.299 * r + 0.587 * g + 0.114 * b;
-    sum += l;
-    sum2 += l * l;
-    ++n;
-  }
-  const mean = sum / n;
-  return { colours: colours.size, spread: Math.sqrt(Math.max(0, sum2 / n - mean * mean)) };
-}
-
-// ---- the page ----
-const ask = {
-  state: (page) => page.evaluate(() => Module.ccall('swathe_state', 'string', [], [])),
-  label: (page, p) => page.evaluate((q) => Module.ccall('swathe_label', 'string', ['string'],
-    [q]), p),
-  button: (page, h) => page.evaluate((q) => Module.ccall('swathe_button', 'string',
-    ['string'], [q]), h),
-  stored: (page, key) => page.evaluate((k) => Module.ccall('swathe_stored_int', 'number',
-    ['string', 'number'], [k, -1]), key),
-  endLevel: async (page) => (await ask.label(page, kEndLevels[0])) ||
-    (await ask.label(page, kEndLevels[1])),
-  synced: (page) => page.evaluate(() => Module.swatheFiles ? Module.swatheFiles.synced : 0),
-};
-
-async function waitFor(what, probe, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await probe();
-    if (last) return last;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what} (last: ${last})`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
-
-async function waitState(page, wanted, timeoutMs) {
-  let seen;
-  await waitFor(`the game state "${wanted}"`, async () => {
-    seen = await ask.state(page).catch((e) => 'no answer: ' + e.message);
-    return seen === wanted;
-  }, timeoutMs).catch((e) => assert.fail(`${e.message}; state "${seen}"`));
-}
-
-async function openGame(context, query = '', viewport = null) {
-  const page = await context.newPage();
-  if (viewport) await page.setViewportSize(viewport);
-  const log = [];
-  page.on('console', (m) => log.push(m.text()));
-  page.on('pageerror', (e) => log.push('page error: ' + e.message + '\n' + e.stack));
-  page.log = log;
-  await loadGame(page, query);
-  return page;
-}
-
-// Loads the page in `page`'s tab and waits for the menu. A loaded machine compiles the
-// wasm slowly: the limits are generous.
-async function loadGame(page, query = '') {
-  await page.goto(`${origin}/index.html${query}`);
-  await page.waitForFunction(() => document.body.dataset.state !== 'loading', null,
-    { timeout: 180000 });
-  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running',
-    'the page boots: ' + page.log.join('\n'));
-  await waitState(page, 'menu', 60000);
-}
-
-// The menu is ready once its start button takes a finger (the loading cover goes
-// first): touch it until the race is on.
-async function touchStart(page) {
-  await waitFor('a race started by touch', async () => {
-    const where = await ask.button(page, 'ButtonStartGame');
-    if (where) {
-      const [x, y] = where.split(' ').map(Number);
-      await page.touchscreen.tap(x, y);
-    }
-    await new Promise((r) => setTimeout(r, 300));
-    return (await ask.state(page)) === 'race';
-  }, 30000);
-}
-
-async function shot(page, name) {
-  const png = await page.screenshot();
-  if (shots) {
-    fs.mkdirSync(shots, { recursive: true });
-    fs.writeFileSync(path.join(shots, name), png);
-  }
-  return decodePng(png);
-}
-
-let browser;
-before(async () => {
-  assert.ok(webDir && fs.existsSync(path.join(webDir, 'index.html')),
-    'SWATHE_WEB_DIR names a built page');
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(webDir, name || 'index.html');
-    if (!file.startsWith(path.resolve(webDir)) || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--ignore-gpu-blocklist', '--autoplay-policy=user-gesture-required'],
-  });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-const phone = { viewport: { width: 720, height: 1280 }, deviceScaleFactor: 1, hasTouch: true,
-  isMobile: true };
-
-test('a touched race plays, ends, and its level is what is stored after a reload', async () => {
+test('a touched race plays, ends, and its level is what is stored after a reload',
+  { timeout: 1800000 }, async () => {
   const context = await browser.newContext(phone);
   let page = await openGame(context, '?arg=--seed&arg=7');
   await shot(page, 'menu.png');
@@ -248,7 +62,74 @@ test('a touched race plays, ends, and its level is what is stored after a reload
   assert.equal(String(await ask.stored(page, 'PlayerLevel')), wonLevel);
   const memory = await page.evaluate(() => Module.HEAP8.length);
   console.log(`wasm memory after boot: ${(memory / 1048576).toFixed(0)} MB`);
-  assert.ok(!page.log.some((l) => /page error|Aborted|RuntimeError/.test(l)),
-    'no errors on the page:\n' + page.log.join('\n'));
+  assert.deepEqual(pageErrors(page), [], 'no errors on the page:\n' + page.log.join('\n'));
   await context.close();
 });
+
+test('sound starts with the first touch, not before', { timeout: 600000 }, async () => {
+  const context = await browser.newContext(phone);
+  const page = await openGame(context);
+  await sleep(1000);  // the menu runs a while untouched
+  assert.equal(await ask.sound(page), 'closed', 'no sound device before the first touch');
+  assert.notEqual((await ask.audio(page)).state, 'running', 'no audio runs before a touch');
+
+  await touchStart(page);
+  await waitFor('the sound device open', async () => (await ask.sound(page)) === 'open', 10000);
+  const first = await waitFor('a running audio context', async () => {
+    const a = await ask.audio(page);
+    return a.state === 'running' && a;
+  }, 10000);
+  await sleep(1000);
+  const later = await ask.audio(page);
+  assert.ok(later.time > first.time, `the audio clock moves (${first.time} -> ${later.time})`);
+  assert.equal(await ask.state(page), 'race', 'the touch that woke the sound started the race');
+  assert.deepEqual(pageErrors(page), [], 'no errors on the page:\n' + page.log.join('\n'));
+  await context.close();
+});
+
+// The line the store logs when it moves a damaged file aside (the desktop's own).
+const kMovedAside = /progress store \/swathe\/progress\.db could not be used: (.+); moved it to (\/swathe\/progress\.db\.damaged-\S+) and started with empty progress/;
+
+test('a damaged store is moved aside, and the game starts over and saves again',
+  { timeout: 900000 }, async () => {
+    const small = { width: 360, height: 640 };  // a quick race: fewer pixels to fill
+    const context = await browser.newContext(phone);
+    let page = await openGame(context, '', small);
+    // The page going out of sight writes the store to IndexedDB.
+    await page.evaluate(() => Module._swathe_page_hidden());
+    await waitFor('the store written to IndexedDB', async () => (await ask.synced(page)) > 0,
+      10000);
+    await page.close();
+
+    // Bytes that are no database, where the database was (a half-copied or overwritten file).
+    const garbage = Buffer.alloc(6000);
+    for (let i = 0; i < garbage.length; ++i) garbage[i] = (i * 7919 + 13) & 255;
+    page = await context.newPage();
+    await page.goto(`${origin}/blank`);
+    assert.equal(await replaceStoredFile(page, '/swathe', '/swathe/progress.db', garbage),
+      'replaced');
+    await page.close();
+
+    page = await openGame(context, '', small);
+    const line = page.log.map((l) => l.match(kMovedAside)).find(Boolean);
+    assert.ok(line, 'the store says it moved the damaged file aside:\n' + page.log.join('\n'));
+    const kept = await page.evaluate((p) => Array.from(FS.readFile(p)), line[2]);
+    assert.ok(garbage.equals(Buffer.from(kept)), 'the damaged file is kept as it was');
+    assert.equal(await ask.label(page, kMenuLevel), '1', 'fresh progress: level 1');
+    assert.equal(await ask.stored(page, 'PlayerCheckPoint'), -1, 'fresh progress: nothing stored');
+
+    // A race ends (lost: nobody steers) and is stored in the fresh file.
+    await touchStart(page);
+    await waitState(page, 'over', 300000);
+    await waitFor('the store written to IndexedDB', async () => (await ask.synced(page)) > 0,
+      10000);
+    page.log.length = 0;
+    await loadGame(page);
+    assert.ok(!page.log.some((l) => kMovedAside.test(l)), 'the new file loads as it is');
+    assert.equal(await ask.stored(page, 'PlayerCheckPoint'), 0, 'the race end was stored');
+    const names = await page.evaluate(() => FS.readdir('/swathe'));
+    assert.ok(names.includes(line[2].slice('/swathe/'.length)),
+      `the damaged file is still kept after the reload (${names.join(', ')})`);
+    assert.deepEqual(pageErrors(page), [], 'no errors on the page:\n' + page.log.join('\n'));
+    await context.close();
+  });

@@ -532,12 +532,18 @@ bool Store::Batch::Commit() {
 
 void Store::CheckpointInBackground() {
   if (db_ == nullptr) return;
+#ifdef __EMSCRIPTEN__
+  // The page has no threads, and no write-ahead log to copy: the file is current
+  // already, and the copy to IndexedDB runs beside the page's frames anyway.
+  Checkpoint();
+#else
   if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
   const std::string why = checkpointer_->TakeError();
   if (!why.empty())
     Log::Error(fmt::format("could not copy the saves of {} into the file itself: {}",
                            path_.string(), why));
   checkpointer_->Request();
+#endif
 }
 
 bool Store::Checkpoint() {
