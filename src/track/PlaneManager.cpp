@@ -28,10 +28,16 @@ std::string PlaneManager::CheckData() const {
   return {};
 }
 
+namespace {
+// Objects of a segment's tree built ahead per physics step: a slice costs
+// well under a millisecond even at four times the crops.
+constexpr size_t kPrepareSlice = 768;
+}  // namespace
+
 void PlaneManager::Awake() { Instance = this; }
 
 void PlaneManager::OnDestroy() {
-  for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.tree);
+  for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.job.tree);
   prepared_.clear();
 }
 
@@ -46,9 +52,10 @@ WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float pos
   const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
   GameObject* g = nullptr;
   for (PreparedSegment& p : prepared_) {
-    if (p.def != t.def() || !p.tree) continue;
-    g = scene().InstantiatePrepared(p.tree, world, rotation, anchor);
-    p.tree = nullptr;
+    // A tree still half built stays for later; this one is built at once.
+    if (p.job.def != t.def() || !p.job.done || !p.job.tree) continue;
+    g = scene().InstantiatePrepared(p.job.tree, world, rotation, anchor);
+    p.job = Scene::PrepareJob{t.def()};  // the next one starts from scratch
     break;
   }
   if (!g) g = scene().Instantiate(*t.def(), world, rotation, anchor);
@@ -57,17 +64,20 @@ WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float pos
 
 void PlaneManager::PrepareOne() {
   if (prepared_.empty()) {
-    for (const auto& t : planeItem) {
-      bool seen = false;
-      for (const PreparedSegment& p : prepared_) seen |= p.def == t.def();
-      if (t.def() && !seen) prepared_.push_back({t.def(), {}});
-    }
-    if (planeFinishPrefab.def()) prepared_.push_back({planeFinishPrefab.def(), {}});
+    auto add = [this](const TemplateDef* def) {
+      for (const PreparedSegment& p : prepared_)
+        if (p.job.def == def) return;
+      prepared_.emplace_back();
+      prepared_.back().job.def = def;
+    };
+    for (const auto& t : planeItem)
+      if (t.def()) add(t.def());
+    if (planeFinishPrefab.def()) add(planeFinishPrefab.def());
   }
   for (PreparedSegment& p : prepared_) {
-    if (p.tree) continue;
-    p.tree = scene().Prepare(*p.def);
-    return;  // one a frame: each is a whole segment
+    if (p.job.done && p.job.tree) continue;
+    scene().PrepareSome(p.job, kPrepareSlice);
+    return;  // one slice a step
   }
 }
 

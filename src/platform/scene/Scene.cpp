@@ -127,49 +127,50 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
   const size_t end = first + def.objects[first].subtreeSize;
   const size_t base = made.size();
   made.resize(base + (end - first), nullptr);
-  GameObject* top = nullptr;
-  for (size_t i = first; i < end; ++i) {
-    const ObjectDef& od = def.objects[i];
-    GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
-    GameObject* obj = nullptr;
-    if (od.nested) {
-      // The nested copy's objects go after this tree's in `made`, just long
-      // enough to resolve its own references, so a crop costs no list of its own.
-      const size_t innerBase = made.size();
-      obj = BuildFromTemplate(*od.nested, 0, p, made);
-      ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
-      made.resize(innerBase);
-      obj->name_ = od.name;
-      if (od.overrideTag) obj->tag_ = od.tag;
-      if (od.overrideLayer) obj->layer_ = od.layer;
-      if (od.overrideActive) obj->activeSelf_ = od.active;
-      obj->transform_.localPos_ = od.position;
-      if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
-      if (od.overrideScale) obj->transform_.localScale_ = od.scale;
-    } else {
-      auto owned = std::make_unique<GameObject>(*this, od.name);
-      obj = owned.get();
-      obj->tag_ = od.tag;
-      obj->layer_ = od.layer;
-      obj->activeSelf_ = od.active;
-      obj->transform_.localPos_ = od.position;
-      obj->transform_.localRot_ = od.rotation;
-      obj->transform_.localScale_ = od.scale;
-      obj->components_.reserve(od.prototypes.size());
-      obj->children_.reserve(od.childCount);
-      for (size_t k = 0; k < od.prototypes.size(); ++k) {
-        std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
-        c->object_ = obj;
-        obj->components_.push_back(std::move(c));
-      }
-      obj->parent_ = p;
-      p->children_.push_back(std::move(owned));
-      ++objectCount_;
+  for (size_t i = first; i < end; ++i) BuildOne(def, i, first, parent, made, base);
+  return made[base];
+}
+
+void Scene::BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject* parent,
+                     std::vector<GameObject*>& made, size_t base) {
+  const ObjectDef& od = def.objects[i];
+  GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
+  GameObject* obj = nullptr;
+  if (od.nested) {
+    // The nested copy's objects go after this tree's in `made`, just long
+    // enough to resolve its own references, so a crop costs no list of its own.
+    const size_t innerBase = made.size();
+    obj = BuildFromTemplate(*od.nested, 0, p, made);
+    ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
+    made.resize(innerBase);
+    obj->name_ = od.name;
+    if (od.overrideTag) obj->tag_ = od.tag;
+    if (od.overrideLayer) obj->layer_ = od.layer;
+    if (od.overrideActive) obj->activeSelf_ = od.active;
+    obj->transform_.localPos_ = od.position;
+    if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
+    if (od.overrideScale) obj->transform_.localScale_ = od.scale;
+  } else {
+    auto owned = std::make_unique<GameObject>(*this, od.name);
+    obj = owned.get();
+    obj->tag_ = od.tag;
+    obj->layer_ = od.layer;
+    obj->activeSelf_ = od.active;
+    obj->transform_.localPos_ = od.position;
+    obj->transform_.localRot_ = od.rotation;
+    obj->transform_.localScale_ = od.scale;
+    obj->components_.reserve(od.prototypes.size());
+    obj->children_.reserve(od.childCount);
+    for (size_t k = 0; k < od.prototypes.size(); ++k) {
+      std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
+      c->object_ = obj;
+      obj->components_.push_back(std::move(c));
     }
-    made[base + (i - first)] = obj;
-    if (i == first) top = obj;
+    obj->parent_ = p;
+    p->children_.push_back(std::move(owned));
+    ++objectCount_;
   }
-  return top;
+  made[base + (i - first)] = obj;
 }
 
 GameObject* Scene::BuildDetached(const TemplateDef& def, GameObject* parent) {
@@ -231,6 +232,38 @@ Ref<GameObject> Scene::Prepare(const TemplateDef& def) {
   // Counted once it is in the scene.
   objectCount_ -= SubtreeSize(top);
   return Ref<GameObject>(top);
+}
+
+bool Scene::PrepareSome(PrepareJob& job, size_t budget) {
+  if (!job.def || job.def->objects.empty()) return false;
+  if (job.done) {
+    if (job.tree) return true;
+    job.done = false;  // used or discarded: a fresh tree
+    job.next = 0;
+  }
+  if (job.next > 0 && !job.tree) job.next = 0;  // discarded half built
+  const TemplateDef& def = *job.def;
+  if (job.next == 0) {
+    job.made.assign(def.objects.size(), nullptr);
+    job.made.reserve(def.objects.size() + 16);
+  }
+  const size_t countBefore = objectCount_;
+  size_t built = 0;
+  while (job.next < def.objects.size() && built < budget) {
+    const ObjectDef& od = def.objects[job.next];
+    BuildOne(def, job.next, 0, prepared_.get(), job.made, 0);
+    built += od.nested ? od.nested->objects.size() : 1;
+    if (job.next == 0) job.tree = Ref<GameObject>(job.made[0]);
+    ++job.next;
+  }
+  // Counted once it is in the scene.
+  objectCount_ = countBefore;
+  if (job.next < def.objects.size()) return false;
+  ResolveLocalRefs(def, job.made.data(), job.made.size());
+  job.made.clear();
+  job.made.shrink_to_fit();
+  job.done = true;
+  return true;
 }
 
 GameObject* Scene::InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,

@@ -105,6 +105,19 @@ class Scene {
   // place and wakes it exactly as Instantiate would have. The handle reads
   // empty once the tree is used or discarded.
   Ref<GameObject> Prepare(const TemplateDef& def);
+  // The same, in parts: each call builds up to `budget` more objects of the
+  // job's tree (a crop copy counts as its objects) and returns true once the
+  // tree is whole, its references resolved, and ready for InstantiatePrepared.
+  // A 1,500-crop segment is thousands of objects: built a slice a frame, no
+  // frame pays for all of it. The job starts over if its tree is discarded.
+  struct PrepareJob {
+    const TemplateDef* def = nullptr;
+    Ref<GameObject> tree;  // set once its first object exists
+    bool done = false;
+    size_t next = 0;                // the next object of def to build
+    std::vector<GameObject*> made;  // made[i] is the copy of def->objects[i]
+  };
+  bool PrepareSome(PrepareJob& job, size_t budget);
   // Puts a prepared tree in the scene at this world pose (as Instantiate with a
   // position and rotation); null when the handle is empty.
   GameObject* InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
@@ -206,6 +219,9 @@ class Scene {
   void FlushDestroys();
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
+  // Builds object i of def (a nested copy whole) under `parent`, into made[base + i - first].
+  void BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject* parent,
+                std::vector<GameObject*>& made, size_t base);
   // A new tree from a template, references resolved, under `parent` but not yet awake.
   GameObject* BuildDetached(const TemplateDef& def, GameObject* parent);
 
