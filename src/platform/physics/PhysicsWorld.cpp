@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/physics/Contacts.hpp"
 #include "platform/physics/PhysicsInternal.hpp"
@@ -205,16 +206,21 @@ struct PhysicsWorld::Impl {
 
   // ---- registration ----
 
-  // The nearest registered body at or above `g`. Bodies are few, so comparing
-  // against their objects beats asking every object for a Rigidbody.
+  // The nearest registered body at or above `g` (the first registered, if an
+  // object holds more than one). A race has a hundred bodies (wrecks, limbs)
+  // and a segment 1,500 colliders to place: a look-up per ancestor, not a
+  // walk over the bodies.
   BodyState* FindBody(const GameObject* g) const {
     if (bodies.empty()) return nullptr;
     for (; g; g = g->parent()) {
+      if (bodyObjects.find(g) == bodyObjects.end()) continue;
       for (BodyState* b : bodies)
         if (b->rb->gameObject() == g) return b;
     }
     return nullptr;
   }
+  // How many registered bodies each object holds.
+  std::unordered_map<const GameObject*, uint32_t> bodyObjects;
 
   void AddCollider(Collider& c) {
     if (c.link_.state) return;
@@ -380,6 +386,7 @@ struct PhysicsWorld::Impl {
     b->body->setAngularVelocity(ToBt(rb.angularVelocity_));
     rb.link_.state = b;
     bodies.push_back(b);
+    ++bodyObjects[rb.gameObject()];
     MarkDirty(b);
     // Colliders already registered below this body now move with it.
     for (Collider* c : rb.gameObject()->GetComponentsInChildren<Collider>()) {
@@ -415,6 +422,8 @@ struct PhysicsWorld::Impl {
     }
     if (b->inBulletWorld) world->removeRigidBody(b->body.get());
     bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+    if (auto it = bodyObjects.find(rb.gameObject()); it != bodyObjects.end() && --it->second == 0)
+      bodyObjects.erase(it);
     delete b;
   }
 
