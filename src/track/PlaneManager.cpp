@@ -107,7 +107,12 @@ void PlaneManager::FixedUpdate() {
   GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
-  if (!player || gm->mGameState == E_GameState::OverGame) return;
+  if (!player) return;
+  if (gm->mGameState == E_GameState::OverGame) {
+    // The end panel's frames are quiet: the trees for the next track get built.
+    PrepareOne();
+    return;
+  }
   if (finishDue_) {
     // The finish waits for the step after its ordinary segment: a segment is
     // thousands of objects, one at a time is enough, and the finish is still

@@ -176,6 +176,7 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
+    batch.DropWaiting();
     // Constraints first: they point at the bodies.
     for (JointState* js : joints) {
       if (js->constraint) world->removeConstraint(js->constraint.get());
@@ -429,7 +430,23 @@ struct PhysicsWorld::Impl {
 
   // ---- flush: deferred work that must be done before a step or a query ----
 
-  void Flush() {
+  // Whether any moving object (a body in the world, a trigger riding on one)
+  // is where it is now, after any teleport of this step, within this box.
+  bool AnyMovingWithin(const btVector3& lo, const btVector3& hi) const {
+    auto overlaps = [&](const btCollisionObject* o) {
+      btVector3 a, b;
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
+      return a.x() <= hi.x() && b.x() >= lo.x() && a.y() <= hi.y() && b.y() >= lo.y() &&
+             a.z() <= hi.z() && b.z() >= lo.z();
+    };
+    for (const BodyState* b : bodies)
+      if (b->inBulletWorld && overlaps(b->body.get())) return true;
+    for (const btCollisionObject* o : followers)
+      if (overlaps(o)) return true;
+    return false;
+  }
+
+  void Flush(StaticBatch::Triggers triggers = StaticBatch::Triggers::kAll) {
     if (!unresolved.empty()) {
       std::vector<ColliderState*> list;
       list.swap(unresolved);
@@ -442,7 +459,9 @@ struct PhysicsWorld::Impl {
     }
     // Every compound that could still point at these was just rebuilt.
     retiredShapes.clear();
-    batch.FlushAdds();
+    batch.FlushAdds(triggers, [this](const btVector3& lo, const btVector3& hi) {
+      return AnyMovingWithin(lo, hi);
+    });
     batch.FlushDoomed();
     if (anyDirtyJoint) BindJoints();
   }
@@ -741,7 +760,11 @@ struct PhysicsWorld::Impl {
       s->stamp = CleanStamp(*s->transform);
       if (!s->object) continue;
       s->object->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
-      if (s->object->getBroadphaseHandle()) world->updateSingleAabb(s->object.get());
+      if (s->object->getBroadphaseHandle()) {
+        world->updateSingleAabb(s->object.get());
+      } else {
+        batch.Moved(s->object.get());
+      }
     }
   }
 
@@ -891,10 +914,12 @@ struct PhysicsWorld::Impl {
       world->setGravity(ToBt(g));
       for (BodyState* b : bodies) ApplyGravity(b);
     }
-    Flush();
+    // A chunk of waiting static triggers joins each step; after the bodies
+    // are placed, whatever came near joins too.
+    Flush(StaticBatch::Triggers::kDrain);
     PollStatics();
     for (BodyState* b : bodies) PreStep(b, dt);
-    Flush();
+    Flush(StaticBatch::Triggers::kCheck);
     StepWheels(dt);
     world->stepSimulation(dt, 0, dt);
     std::vector<BodyState*> order = bodies;
@@ -950,7 +975,9 @@ struct PhysicsWorld::Impl {
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
       return false;
-    Flush();
+    // Rays that ignore triggers cannot tell waiting ones are not there yet.
+    Flush(triggers == QueryTriggers::Hit ? StaticBatch::Triggers::kAll
+                                         : StaticBatch::Triggers::kKeep);
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, kMaxRayLength);
     RayCallback cb;
