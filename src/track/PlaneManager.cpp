@@ -172,6 +172,13 @@ void PlaneManager::ResetPlane() {
   // segments themselves stay until the end of the frame.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
     GameObject* segment = anchor->child(i);
+    // Its rows in the order they were made (the order of the tree), without
+    // a walk over its thousands of crops; passed rows are gone already.
+    if (WorldPlane* plane = segment->GetComponent<WorldPlane>()) {
+      for (const Ref<WorldGrassLine>& row : plane->rows())
+        if (WorldGrassLine* r = row.Get(); r && r->isActiveAndEnabled())
+          r->Clear(/*destroy=*/false);
+    }
     for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
       row->Clear(/*destroy=*/false);
     for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {

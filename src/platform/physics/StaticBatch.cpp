@@ -210,14 +210,18 @@ void StaticBatch::FlushDoomed() {
   broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
   // Waiting triggers removed before they joined leave their chunk: their
   // objects are about to be reused.
-  for (Waiting& w : waiting)
-    w.objects.erase(
-        std::remove_if(w.objects.begin(), w.objects.end(),
-                       [](const btCollisionObject* o) { return o->getUserIndex() == kKindNone; }),
-        w.objects.end());
-  waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                               [](const Waiting& w) { return w.objects.empty(); }),
-                waiting.end());
+  bool anyWaiting = false;
+  for (const Doomed& d : doomed) anyWaiting |= d.object->getWorldArrayIndex() < 0;
+  if (anyWaiting) {
+    for (Waiting& w : waiting)
+      w.objects.erase(
+          std::remove_if(w.objects.begin(), w.objects.end(),
+                         [](const btCollisionObject* o) { return o->getUserIndex() == kKindNone; }),
+          w.objects.end());
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const Waiting& w) { return w.objects.empty(); }),
+                  waiting.end());
+  }
   for (Doomed& d : doomed) {
     btCollisionObject* o = d.object.get();
     if (o->getWorldArrayIndex() < 0) continue;  // never made it into Bullet
