@@ -169,7 +169,8 @@ void PlaneManager::ResetPlane() {
   if (!anchor) return;
   // Standing crops leave the track now: row by row (the rows go inactive,
   // their crops with them), then any crop outside a row on its own. The
-  // segments themselves stay until the end of the frame.
+  // segments themselves stay until the end of the frame, then leave the race
+  // and are taken apart over the next frames.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
     GameObject* segment = anchor->child(i);
     // Its rows in the order they were made (the order of the tree), without
@@ -188,7 +189,7 @@ void PlaneManager::ResetPlane() {
   while (anchor->childCount() > 0) {
     GameObject* segment = anchor->child(anchor->childCount() - 1);
     segment->SetParent(nullptr, true);
-    scene().DestroyAndFreeLater(segment);
+    scene().DestroyInParts(segment);
   }
   // The destroyed segments would otherwise linger in the list as empty handles.
   worldPlanes.clear();

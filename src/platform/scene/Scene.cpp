@@ -11,9 +11,12 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
-// Objects of trees destroyed with DestroyAndFreeLater freed per frame: a
-// track of ten segments is gone in well under a second.
+// Objects of trees destroyed with DestroyAndFreeLater or DestroyInParts freed
+// per frame: a track of ten segments is gone in well under a second.
 constexpr size_t kFreePerFrame = 512;
+// Objects of trees given to DestroyInParts destroyed per frame (well under a
+// tenth of a millisecond; a track of four times the crops is gone in a second).
+constexpr size_t kDismantlePerFrame = 4096;
 
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
@@ -80,6 +83,8 @@ Scene::Scene() {
   root_->activeInHierarchy_ = true;
   prepared_ = std::make_unique<GameObject>(*this, "<prepared>");
   prepared_->activeInHierarchy_ = false;
+  dismantling_ = std::make_unique<GameObject>(*this, "<dismantling>");
+  dismantling_->activeInHierarchy_ = false;
   routines_ = std::make_unique<RoutineScheduler>(clock_);
   clock_.fixedDeltaTime = settings_.physicsStep;
   previousCurrent_ = g_current;
@@ -92,6 +97,7 @@ Scene::~Scene() {
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
   while (!prepared_->children_.empty())
     DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
+  while (!dismantling_->children_.empty()) DestroyImmediate(dismantling_->children_.back().get());
   FreeSome(SIZE_MAX);
   routines_.reset();
   systems_.clear();
@@ -329,6 +335,35 @@ void Scene::DestroyAndFreeLater(GameObject* object) {
   if (!object || object->dead_) return;
   object->freeLater_ = true;
   Destroy(object);
+}
+
+void Scene::DestroyInParts(GameObject* object) {
+  if (!object || object->dead_) return;
+  object->inParts_ = true;
+  Destroy(object);
+}
+
+void Scene::DismantleSome(size_t budget) {
+  while (budget > 0 && !dismantling_->children_.empty()) {
+    // The last child that fits the budget goes whole (a row of crops); one
+    // that does not is taken apart the same way. Only the subtree at hand is
+    // counted, and from the back no sibling list shifts.
+    GameObject* g = dismantling_->children_.back().get();
+    size_t size = 1;
+    while (!g->children_.empty()) {
+      GameObject* c = g->children_.back().get();
+      const size_t n = SubtreeSize(c);
+      if (n <= budget || c->children_.empty()) {
+        g = c;
+        size = n;
+        break;
+      }
+      g = c;
+    }
+    g->freeLater_ = true;
+    DestroyImmediate(g);
+    budget -= std::min(size, budget);
+  }
 }
 
 void Scene::FreeSome(size_t budget) {
@@ -584,6 +619,7 @@ void Scene::Frame(double realDelta) {
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
   }
   FlushDestroys();
+  DismantleSome(kDismantlePerFrame);
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
   FreeSome(kFreePerFrame);
@@ -594,7 +630,25 @@ void Scene::FlushDestroys() {
   while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
     std::vector<Ref<GameObject>> objects;
     objects.swap(pendingDestroy_);
-    for (const Ref<GameObject>& r : objects) DestroyImmediate(r.Get());
+    for (const Ref<GameObject>& r : objects) {
+      GameObject* g = r.Get();
+      if (!g || !g->inParts_ || g->dead_) {
+        DestroyImmediate(g);
+        continue;
+      }
+      // Out of the race now, destroyed over the next frames.
+      g->inParts_ = false;
+      g->destroyPending_ = false;
+      g->SetActive(false);
+      auto& siblings = g->parent_->children_;
+      auto it = std::find_if(siblings.begin(), siblings.end(),
+                             [g](const std::unique_ptr<GameObject>& o) { return o.get() == g; });
+      if (it == siblings.end()) continue;
+      std::unique_ptr<GameObject> owned = std::move(*it);
+      siblings.erase(it);
+      owned->parent_ = dismantling_.get();
+      dismantling_->children_.push_back(std::move(owned));
+    }
     std::vector<Ref<Component>> comps;
     comps.swap(pendingComponentDestroy_);
     for (const Ref<Component>& r : comps)

@@ -135,6 +135,14 @@ class Scene {
   // frames, a few hundred objects a frame: freeing a whole track of segments
   // at once is milliseconds of work in one frame.
   void DestroyAndFreeLater(GameObject* object);
+  // For a whole track of segments, tens of thousands of objects: at the end of
+  // this frame the tree goes inactive (every OnDisable runs, so nothing of it
+  // takes part in physics, drawing or hooks from then on) and leaves its
+  // parent and the scene's roots; then it is destroyed over the following
+  // frames, a few hundred objects a frame (OnDestroy, handles empty) and its
+  // memory freed after. Until its turn a handle to one of its objects still
+  // reads the (inactive) object.
+  void DestroyInParts(GameObject* object);
   // Now. Not from inside a hook loop of the same objects; used for teardown.
   void DestroyImmediate(GameObject* object);
 
@@ -215,6 +223,8 @@ class Scene {
   void CompactHooks();
   // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
   void FreeSome(size_t budget);
+  // Destroys about `budget` objects of the trees given to DestroyInParts.
+  void DismantleSome(size_t budget);
   void DestroyComponentNow(Component* c);
   void FlushDestroys();
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
@@ -231,6 +241,7 @@ class Scene {
   std::unique_ptr<GameObject> root_;
   std::unique_ptr<GameObject> prepared_;                // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
+  std::unique_ptr<GameObject> dismantling_;             // inactive, destroyed in parts
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;
