@@ -14,9 +14,9 @@ Scene* g_current = nullptr;
 // Objects of trees destroyed with DestroyAndFreeLater or DestroyInParts freed
 // per frame: a track of ten segments is gone in well under a second.
 constexpr size_t kFreePerFrame = 512;
-// Objects of trees given to DestroyInParts destroyed per frame (well under a
-// tenth of a millisecond; a track of four times the crops is gone in a second).
-constexpr size_t kDismantlePerFrame = 4096;
+// Objects of trees given to DestroyInParts destroyed per frame (a few tenths
+// of a millisecond; a track of ten segments is gone in a second).
+constexpr size_t kDismantlePerFrame = 1024;
 
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
@@ -344,24 +344,27 @@ void Scene::DestroyInParts(GameObject* object) {
 }
 
 void Scene::DismantleSome(size_t budget) {
+  // From the back, so no sibling list shifts: the last child goes whole when
+  // it fits the budget (a row of crops), else it is taken apart the same way,
+  // from where the last frame stopped, so each subtree is counted once.
   while (budget > 0 && !dismantling_->children_.empty()) {
-    // The last child that fits the budget goes whole (a row of crops); one
-    // that does not is taken apart the same way. Only the subtree at hand is
-    // counted, and from the back no sibling list shifts.
-    GameObject* g = dismantling_->children_.back().get();
+    GameObject* g = dismantleAt_.Get();
+    if (!g || g->dead_) g = dismantling_->children_.back().get();
+    GameObject* doomed = g;
     size_t size = 1;
-    while (!g->children_.empty()) {
+    if (!g->children_.empty()) {
       GameObject* c = g->children_.back().get();
-      const size_t n = SubtreeSize(c);
-      if (n <= budget || c->children_.empty()) {
-        g = c;
-        size = n;
-        break;
+      size = c->children_.empty() ? 1 : SubtreeSize(c);
+      if (size > budget) {
+        dismantleAt_ = Ref<GameObject>(c);
+        continue;
       }
-      g = c;
+      doomed = c;
+    } else {
+      dismantleAt_ = nullptr;  // emptied: its parent goes on from the top
     }
-    g->freeLater_ = true;
-    DestroyImmediate(g);
+    doomed->freeLater_ = true;
+    DestroyImmediate(doomed);
     budget -= std::min(size, budget);
   }
 }

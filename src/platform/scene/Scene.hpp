@@ -242,6 +242,7 @@ class Scene {
   std::unique_ptr<GameObject> prepared_;                // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
   std::unique_ptr<GameObject> dismantling_;             // inactive, destroyed in parts
+  Ref<GameObject> dismantleAt_;                         // the subtree being taken apart
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;
