@@ -59,8 +59,34 @@ struct RaceRun {
   std::vector<double> raceLoopUs;  // the game's own frame, while a race runs
   double slowestRacingMs = 0;      // of the frames of a running race
   std::vector<double> restartMs;   // the frames that hold a restart tap (GameReset)
+  std::vector<const char*> kinds;  // what each frame held (FrameKind)
   int races = 0;
 };
+
+// What a frame held, from the race state and the track before and after it.
+const char* FrameKind(E_GameState before, E_GameState after, int segmentsBefore,
+                      int segmentsAfter) {
+  if (before == E_GameState::OverGame && after == E_GameState::ReadyGame) return "restart";
+  if (before == E_GameState::RunGame && after == E_GameState::OverGame) return "race end";
+  if (segmentsAfter > segmentsBefore) return segmentsAfter > 10 ? "finish append" : "append";
+  if (before == E_GameState::ReadyGame && after == E_GameState::RunGame) return "race start";
+  if (after == E_GameState::RunGame) return "racing";
+  if (after == E_GameState::OverGame) return "end panel";
+  return "ready";
+}
+
+// The slowest frames of a run with their kinds, for the bench's log.
+void PrintSlowest(const char* name, const RaceRun& r, size_t count) {
+  std::vector<size_t> order(r.frameMs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  count = std::min(count, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
+                    [&r](size_t a, size_t b) { return r.frameMs[a] > r.frameMs[b]; });
+  std::fprintf(stderr, "%s slowest frames:", name);
+  for (size_t i = 0; i < count; ++i)
+    std::fprintf(stderr, " %.2f ms %s (#%zu);", r.frameMs[order[i]], r.kinds[order[i]], order[i]);
+  std::fprintf(stderr, "\n");
+}
 
 // A game booted headless with the bot, on a data directory of its own.
 struct BenchGame {
@@ -172,6 +198,7 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
   for (int64_t frame = 0; frame < 60LL * 600 * races; ++frame) {
     const E_GameState before =
         GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
+    const int segmentsBefore = PlaneManager::Instance ? PlaneManager::Instance->mPlaneIndex : 0;
     const double t0 = ThreadCpuMs();
     session->BeforeFrame(*game, frame);
     if (session->finished()) break;
@@ -183,6 +210,9 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
     run.frameMs.push_back(ms);
     const E_GameState after =
         GameManager::Instance ? GameManager::Instance->mGameState : E_GameState::ReadyGame;
+    run.kinds.push_back(
+        FrameKind(before, after, segmentsBefore,
+                  PlaneManager::Instance ? PlaneManager::Instance->mPlaneIndex : 0));
     if (before == E_GameState::RunGame && after == E_GameState::RunGame) {
       run.raceLoopUs.push_back((t2 - t1) * 1e3);
       run.slowestRacingMs = std::max(run.slowestRacingMs, ms);
@@ -204,6 +234,7 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
 void WholeRun(benchmark::State& state, const std::string& assets) {
   RaceRun r;
   for (auto _ : state) r = PlayRaces(4, nullptr, assets);
+  PrintSlowest(assets == SWATHE_BENCH_ASSETS ? "whole run" : "whole run 4x", r, 6);
   const double median = Median(r.frameMs);
   const double slowest =
       r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());

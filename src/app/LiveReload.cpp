@@ -10,6 +10,7 @@
 #endif
 
 #include "core/GameManager.hpp"
+#include "core/PrefabManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/scene/SceneReload.hpp"
@@ -195,8 +196,9 @@ void LiveReload::Poll(Scene& scene) {
 
 void LiveReload::TakeAtReset(Scene& scene) {
   if (!staged_) return;
-  // Segments built ahead came from the old templates.
+  // Segments and knock-out trees built ahead came from the old templates.
   if (PlaneManager* planes = PlaneManager::Instance.Get()) planes->DiscardPrepared();
+  if (PrefabManager* prefabs = PrefabManager::Instance.Get()) prefabs->DiscardReady();
   TemplateLibrary& lib = TemplateLibrary::Main();
   const TemplateDef* oldScene = lib.Adopt(std::move(*staged_));
   staged_.reset();

@@ -81,6 +81,10 @@ void PrefabManager::OnDestroy() {
   readyFor_.clear();
 }
 
+void PrefabManager::DiscardReady() {
+  for (Ready& r : ready_) scene().DiscardPrepared(r.tree);
+}
+
 size_t PrefabManager::readyCount() const {
   size_t n = 0;
   for (const Ready& r : ready_) n += r.tree ? 1 : 0;

@@ -71,6 +71,9 @@ class PrefabManager : public Component {
   GameObject* InstantiateReady(const TemplateDef& def, const Vec3& position, const Quat& rotation);
   // Trees waiting now, for tests and tools.
   size_t readyCount() const;
+  // Throws the ready-made trees away (they are made again, one a frame): after
+  // a data reload they hold the old templates' contents.
+  void DiscardReady();
 
  private:
   struct Ready {

@@ -28,12 +28,18 @@ std::string PlaneManager::CheckData() const {
   return {};
 }
 
+namespace {
+// Objects of a segment's tree built ahead per physics step: a slice costs
+// well under a millisecond even at four times the crops.
+constexpr size_t kPrepareSlice = 768;
+}  // namespace
+
 void PlaneManager::Awake() { Instance = this; }
 
 void PlaneManager::OnDestroy() { DiscardPrepared(); }
 
 void PlaneManager::DiscardPrepared() {
-  for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.tree);
+  for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.job.tree);
   prepared_.clear();
 }
 
@@ -48,9 +54,10 @@ WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float pos
   const Quat rotation = anchor ? anchor->transform().rotation() : Quat(1, 0, 0, 0);
   GameObject* g = nullptr;
   for (PreparedSegment& p : prepared_) {
-    if (p.def != t.def() || !p.tree) continue;
-    g = scene().InstantiatePrepared(p.tree, world, rotation, anchor);
-    p.tree = nullptr;
+    // A tree still half built stays for later; this one is built at once.
+    if (p.job.def != t.def() || !p.job.done || !p.job.tree) continue;
+    g = scene().InstantiatePrepared(p.job.tree, world, rotation, anchor);
+    p.job = Scene::PrepareJob{t.def()};  // the next one starts from scratch
     break;
   }
   if (!g) g = scene().Instantiate(*t.def(), world, rotation, anchor);
@@ -59,17 +66,20 @@ WorldPlane* PlaneManager::MakeSegment(const TemplateOf<WorldPlane>& t, float pos
 
 void PlaneManager::PrepareOne() {
   if (prepared_.empty()) {
-    for (const auto& t : planeItem) {
-      bool seen = false;
-      for (const PreparedSegment& p : prepared_) seen |= p.def == t.def();
-      if (t.def() && !seen) prepared_.push_back({t.def(), {}});
-    }
-    if (planeFinishPrefab.def()) prepared_.push_back({planeFinishPrefab.def(), {}});
+    auto add = [this](const TemplateDef* def) {
+      for (const PreparedSegment& p : prepared_)
+        if (p.job.def == def) return;
+      prepared_.emplace_back();
+      prepared_.back().job.def = def;
+    };
+    for (const auto& t : planeItem)
+      if (t.def()) add(t.def());
+    if (planeFinishPrefab.def()) add(planeFinishPrefab.def());
   }
   for (PreparedSegment& p : prepared_) {
-    if (p.tree) continue;
-    p.tree = scene().Prepare(*p.def);
-    return;  // one a frame: each is a whole segment
+    if (p.job.done && p.job.tree) continue;
+    scene().PrepareSome(p.job, kPrepareSlice);
+    return;  // one slice a step
   }
 }
 
@@ -99,7 +109,12 @@ void PlaneManager::FixedUpdate() {
   GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
-  if (!player || gm->mGameState == E_GameState::OverGame) return;
+  if (!player) return;
+  if (gm->mGameState == E_GameState::OverGame) {
+    // The end panel's frames are quiet: the trees for the next track get built.
+    PrepareOne();
+    return;
+  }
   if (finishDue_) {
     // The finish waits for the step after its ordinary segment: a segment is
     // thousands of objects, one at a time is enough, and the finish is still
@@ -156,9 +171,17 @@ void PlaneManager::ResetPlane() {
   if (!anchor) return;
   // Standing crops leave the track now: row by row (the rows go inactive,
   // their crops with them), then any crop outside a row on its own. The
-  // segments themselves stay until the end of the frame.
+  // segments themselves stay until the end of the frame, then leave the race
+  // and are taken apart over the next frames.
   for (size_t i = 0; i < anchor->childCount(); ++i) {
     GameObject* segment = anchor->child(i);
+    // Its rows in the order they were made (the order of the tree), without
+    // a walk over its thousands of crops; passed rows are gone already.
+    if (WorldPlane* plane = segment->GetComponent<WorldPlane>()) {
+      for (const Ref<WorldGrassLine>& row : plane->rows())
+        if (WorldGrassLine* r = row.Get(); r && r->isActiveAndEnabled())
+          r->Clear(/*destroy=*/false);
+    }
     for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
       row->Clear(/*destroy=*/false);
     for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
@@ -168,7 +191,7 @@ void PlaneManager::ResetPlane() {
   while (anchor->childCount() > 0) {
     GameObject* segment = anchor->child(anchor->childCount() - 1);
     segment->SetParent(nullptr, true);
-    scene().DestroyAndFreeLater(segment);
+    scene().DestroyInParts(segment);
   }
   // The destroyed segments would otherwise linger in the list as empty handles.
   worldPlanes.clear();

@@ -15,6 +15,7 @@
 #include "platform/scene/Component.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/ManagerRef.hpp"
+#include "platform/scene/Scene.hpp"
 
 namespace swathe {
 
@@ -53,16 +54,16 @@ class PlaneManager : public Component {
   void CreateFinish();
   // Makes a segment from its template, from the tree built ahead when there is one.
   WorldPlane* MakeSegment(const TemplateOf<WorldPlane>& t, float posZ);
-  // Builds one template's tree ahead (the one whose tree was used last), so
-  // the frame that appends a segment only has to wake it.
+  // Builds the trees of the templates ahead (the one whose tree was used
+  // last), a slice of one a step, so the frame that appends a segment only
+  // has to wake it and no frame builds a whole segment.
   void PrepareOne();
   // Everything that dresses a segment once it is on the track (the roadside
   // scenery) hangs off this one call.
   void SegmentAppended(const WorldPlane& plane);
   bool finishDue_ = false;
   struct PreparedSegment {
-    const TemplateDef* def;
-    Ref<GameObject> tree;
+    Scene::PrepareJob job;
   };
   std::vector<PreparedSegment> prepared_;
 };

@@ -100,7 +100,8 @@ void WorldGrassLine::Clear(bool destroy) {
       PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
   }
   gameObject()->SetActive(false);
-  if (destroy) scene().Destroy(gameObject());
+  // A row is hundreds of objects: their memory goes back over the next frames.
+  if (destroy) scene().DestroyAndFreeLater(gameObject());
 }
 
 void GrassEffectDestorySelf::OnEnable() {

@@ -15,13 +15,17 @@
 #include "app/LiveReload.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
+#include "core/PrefabManager.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Scene.hpp"
+#include "platform/scene/Template.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
 #include "support/TempDir.hpp"
+#include "vehicles/AIController.hpp"
+#include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -149,6 +153,36 @@ TEST(LiveReload, EditedDataWaitsForTheNextResetAndThenIsInTheRace) {
   EXPECT_EQ(DataManager::PlayerLevel(), level);
   // The copies of the player's template (the other cutters) are made anew too.
   EXPECT_TRUE(Log::Contains("data reload: the edited data is in use from this race on"));
+}
+
+// Opponents are made ahead of time (for the roster and for knock-outs): the
+// reset that takes an edit throws those away, so the rivals of the next race
+// and their replacements are made from the edited files.
+TEST(LiveReload, OpponentsMadeAheadAreMadeAgainFromTheEditedTemplates) {
+  WatchedGame run;
+  ASSERT_TRUE(run.ok());
+  run.StartRace();
+  PrefabManager& prefabs = *PrefabManager::Instance.Get();
+  ASSERT_TRUE(run.Until([&] { return prefabs.readyCount() >= 5; })) << "nothing made ahead";
+
+  // The first template and the fifth (the others are copies of the first).
+  for (const char* file : {"templates/race/AICutter.json", "templates/race/AICutter_005.json"})
+    run.Edit(file, "\"mRunSpeed\": 6", "\"mRunSpeed\": 7.5");
+  ASSERT_TRUE(run.Until([&] { return run.reload().pending(); }));
+  run.Restart();
+  ASSERT_EQ(run.reload().reloads(), 1);
+  const std::vector<Ref<AIController>>& roster = PlayerAIManager::Instance->playerAIs;
+  ASSERT_FALSE(roster.empty());
+  for (const Ref<AIController>& ai : roster)
+    EXPECT_EQ(ai->mRunSpeed, 7.5f) << ai->gameObject()->name() << " was made before the edit";
+
+  ASSERT_TRUE(run.Until([&] { return prefabs.readyCount() >= 5; }));
+  for (const TemplateOf<AIController>& t : prefabs.AI) {
+    GameObject* replacement = prefabs.InstantiateReady(*t.def());
+    ASSERT_TRUE(replacement);
+    EXPECT_EQ(replacement->GetComponent<AIController>()->mRunSpeed, 7.5f) << t.def()->name;
+    run.game().scene().Destroy(replacement);
+  }
 }
 
 TEST(LiveReload, ABadFileIsShownWithItsPlaceAndTheOldDataStays) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/physics/Contacts.hpp"
 #include "platform/physics/PhysicsInternal.hpp"
@@ -175,6 +176,7 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
+    batch.DropWaiting();
     // Constraints first: they point at the bodies.
     for (JointState* js : joints) {
       if (js->constraint) world->removeConstraint(js->constraint.get());
@@ -205,16 +207,21 @@ struct PhysicsWorld::Impl {
 
   // ---- registration ----
 
-  // The nearest registered body at or above `g`. Bodies are few, so comparing
-  // against their objects beats asking every object for a Rigidbody.
+  // The nearest registered body at or above `g` (the first registered, if an
+  // object holds more than one). A race has a hundred bodies (wrecks, limbs)
+  // and a segment 1,500 colliders to place: a look-up per ancestor, not a
+  // walk over the bodies.
   BodyState* FindBody(const GameObject* g) const {
     if (bodies.empty()) return nullptr;
     for (; g; g = g->parent()) {
+      if (bodyObjects.find(g) == bodyObjects.end()) continue;
       for (BodyState* b : bodies)
         if (b->rb->gameObject() == g) return b;
     }
     return nullptr;
   }
+  // How many registered bodies each object holds.
+  std::unordered_map<const GameObject*, uint32_t> bodyObjects;
 
   void AddCollider(Collider& c) {
     if (c.link_.state) return;
@@ -380,6 +387,7 @@ struct PhysicsWorld::Impl {
     b->body->setAngularVelocity(ToBt(rb.angularVelocity_));
     rb.link_.state = b;
     bodies.push_back(b);
+    ++bodyObjects[rb.gameObject()];
     MarkDirty(b);
     // Colliders already registered below this body now move with it.
     for (Collider* c : rb.gameObject()->GetComponentsInChildren<Collider>()) {
@@ -415,12 +423,30 @@ struct PhysicsWorld::Impl {
     }
     if (b->inBulletWorld) world->removeRigidBody(b->body.get());
     bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+    if (auto it = bodyObjects.find(rb.gameObject()); it != bodyObjects.end() && --it->second == 0)
+      bodyObjects.erase(it);
     delete b;
   }
 
   // ---- flush: deferred work that must be done before a step or a query ----
 
-  void Flush() {
+  // Whether any moving object (a body in the world, a trigger riding on one)
+  // is where it is now, after any teleport of this step, within this box.
+  bool AnyMovingWithin(const btVector3& lo, const btVector3& hi) const {
+    auto overlaps = [&](const btCollisionObject* o) {
+      btVector3 a, b;
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
+      return a.x() <= hi.x() && b.x() >= lo.x() && a.y() <= hi.y() && b.y() >= lo.y() &&
+             a.z() <= hi.z() && b.z() >= lo.z();
+    };
+    for (const BodyState* b : bodies)
+      if (b->inBulletWorld && overlaps(b->body.get())) return true;
+    for (const btCollisionObject* o : followers)
+      if (overlaps(o)) return true;
+    return false;
+  }
+
+  void Flush(StaticBatch::Triggers triggers = StaticBatch::Triggers::kAll) {
     if (!unresolved.empty()) {
       std::vector<ColliderState*> list;
       list.swap(unresolved);
@@ -433,7 +459,9 @@ struct PhysicsWorld::Impl {
     }
     // Every compound that could still point at these was just rebuilt.
     retiredShapes.clear();
-    batch.FlushAdds();
+    batch.FlushAdds(triggers, [this](const btVector3& lo, const btVector3& hi) {
+      return AnyMovingWithin(lo, hi);
+    });
     batch.FlushDoomed();
     if (anyDirtyJoint) BindJoints();
   }
@@ -732,7 +760,11 @@ struct PhysicsWorld::Impl {
       s->stamp = CleanStamp(*s->transform);
       if (!s->object) continue;
       s->object->setWorldTransform(ColliderFrame(c, s->scale).ToBt());
-      if (s->object->getBroadphaseHandle()) world->updateSingleAabb(s->object.get());
+      if (s->object->getBroadphaseHandle()) {
+        world->updateSingleAabb(s->object.get());
+      } else {
+        batch.Moved(s->object.get());
+      }
     }
   }
 
@@ -882,10 +914,12 @@ struct PhysicsWorld::Impl {
       world->setGravity(ToBt(g));
       for (BodyState* b : bodies) ApplyGravity(b);
     }
-    Flush();
+    // A chunk of waiting static triggers joins each step; after the bodies
+    // are placed, whatever came near joins too.
+    Flush(StaticBatch::Triggers::kDrain);
     PollStatics();
     for (BodyState* b : bodies) PreStep(b, dt);
-    Flush();
+    Flush(StaticBatch::Triggers::kCheck);
     StepWheels(dt);
     world->stepSimulation(dt, 0, dt);
     std::vector<BodyState*> order = bodies;
@@ -941,7 +975,9 @@ struct PhysicsWorld::Impl {
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
       return false;
-    Flush();
+    // Rays that ignore triggers cannot tell waiting ones are not there yet.
+    Flush(triggers == QueryTriggers::Hit ? StaticBatch::Triggers::kAll
+                                         : StaticBatch::Triggers::kKeep);
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, kMaxRayLength);
     RayCallback cb;

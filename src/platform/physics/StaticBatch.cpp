@@ -5,13 +5,74 @@
 
 namespace swathe::physics_detail {
 
-void StaticBatch::FlushAdds() {
-  if (pendingAdds.empty()) return;
+namespace {
+void Bounds(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+}
+}  // namespace
+
+void StaticBatch::Moved(btCollisionObject* o) {
+  if (o->getBroadphaseHandle()) return;
+  for (Waiting& w : waiting) {
+    if (std::find(w.objects.begin(), w.objects.end(), o) == w.objects.end()) continue;
+    btVector3 lo, hi;
+    Bounds(o, lo, hi);
+    w.lo.setMin(lo);
+    w.hi.setMax(hi);
+    return;
+  }
+}
+
+size_t StaticBatch::waitingCount() const {
+  size_t n = 0;
+  for (const Waiting& w : waiting) n += w.objects.size();
+  return n;
+}
+
+void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
+  if (pendingAdds.empty() && waiting.empty()) return;
+  std::vector<btCollisionObject*>& join = joining;
+  join.clear();
+  for (btCollisionObject* o : pendingAdds) {
+    if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
+    const int group = o->getUserIndex3();
+    if (triggers == Triggers::kAll || !near || !(group & kGroupTrigger) || (group & kGroupMoving)) {
+      join.push_back(o);
+      continue;
+    }
+    btVector3 lo, hi;
+    Bounds(o, lo, hi);
+    if (waiting.empty() || waiting.back().objects.size() >= kChunk) waiting.push_back({{}, lo, hi});
+    Waiting& w = waiting.back();
+    w.objects.push_back(o);
+    w.lo.setMin(lo);
+    w.hi.setMax(hi);
+  }
+  pendingAdds.clear();
+  if (!waiting.empty() && triggers != Triggers::kKeep) {
+    const btVector3 reach(kReach, kReach, kReach);
+    bool drained = triggers != Triggers::kDrain;
+    size_t kept = 0;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      Waiting& w = waiting[i];
+      const bool joins =
+          triggers == Triggers::kAll || !near || !drained || near(w.lo - reach, w.hi + reach);
+      drained = true;
+      if (joins) {
+        for (btCollisionObject* o : w.objects)
+          if (o->getUserIndex() != kKindNone) join.push_back(o);
+      } else {
+        if (kept != i) waiting[kept] = std::move(w);
+        ++kept;
+      }
+    }
+    waiting.resize(kept);
+  }
+  if (join.empty()) return;
   std::vector<LeafItem>& leaves = leafScratch;
   leaves.clear();
   btDbvtProxy*& fixedList = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
-  for (btCollisionObject* o : pendingAdds) {
-    if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
+  for (btCollisionObject* o : join) {
     world->Append(o);
     btVector3 lo, hi;
     o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
@@ -31,7 +92,7 @@ void StaticBatch::FlushAdds() {
     const btVector3 c = (lo + hi) * 0.5f;
     leaves.push_back({{c.x(), c.y(), c.z()}, leaf, 0, static_cast<uint32_t>(leaves.size())});
   }
-  pendingAdds.clear();
+  join.clear();
   if (leaves.empty()) return;
   // One curve over the whole batch, then the solids and the triggers each get
   // a subtree in that order.
@@ -147,6 +208,20 @@ void StaticBatch::FlushDoomed() {
     }
   } drop;
   broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
+  // Waiting triggers removed before they joined leave their chunk: their
+  // objects are about to be reused.
+  bool anyWaiting = false;
+  for (const Doomed& d : doomed) anyWaiting |= d.object->getWorldArrayIndex() < 0;
+  if (anyWaiting) {
+    for (Waiting& w : waiting)
+      w.objects.erase(
+          std::remove_if(w.objects.begin(), w.objects.end(),
+                         [](const btCollisionObject* o) { return o->getUserIndex() == kKindNone; }),
+          w.objects.end());
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const Waiting& w) { return w.objects.empty(); }),
+                  waiting.end());
+  }
   for (Doomed& d : doomed) {
     btCollisionObject* o = d.object.get();
     if (o->getWorldArrayIndex() < 0) continue;  // never made it into Bullet

@@ -19,6 +19,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -75,6 +76,30 @@ class StaticBatch {
   // user index 3 set) to join at the next FlushAdds.
   void Add(btCollisionObject* o) { pendingAdds.push_back(o); }
 
+  // How FlushAdds treats static triggers. A segment's 1,500 crops are static
+  // triggers that nothing can reach for seconds after they appear: they wait
+  // outside Bullet in chunks and join a chunk a step (or at once, every chunk
+  // that a moving object comes near). Nothing can tell: a waiting trigger is
+  // out of reach of every moving object, and the rays that see triggers add
+  // them all first.
+  enum class Triggers {
+    kAll,    // every waiting trigger joins now
+    kKeep,   // none joins (a ray that ignores triggers)
+    kCheck,  // the chunks a moving object is near join now
+    kDrain,  // as kCheck, and the oldest waiting chunk joins too
+  };
+  // Whether a moving object's bounds come within reach of this box.
+  using NearTest = std::function<bool(const btVector3& lo, const btVector3& hi)>;
+  // Bounds of waiting triggers grow by this much before the test: more than
+  // anything moves in a step.
+  static constexpr float kReach = 8.0f;
+  static constexpr size_t kChunk = 256;
+  // A waiting static object moved (its bounds now reach there too).
+  void Moved(btCollisionObject* o);
+  size_t waitingCount() const;
+  // Forgets the waiting triggers (the world is going away with their objects).
+  void DropWaiting() { waiting.clear(); }
+
   // Queues a static object to leave at the next FlushDoomed; until then it is
   // marked as standing for nothing, so no pair or hook reaches its collider.
   void Remove(std::unique_ptr<btCollisionObject> object) {
@@ -91,7 +116,7 @@ class StaticBatch {
   // moving tree to the fixed one a step later); instead the batch gets a
   // balanced subtree of its own, hung under a new root, and only the moving
   // objects are tested against it for pairs.
-  void FlushAdds();
+  void FlushAdds(Triggers triggers = Triggers::kAll, const NearTest& near = {});
 
   // Removes the waiting static objects with one pass over the pair cache,
   // instead of the two passes per object that a plain removal makes.
@@ -131,6 +156,13 @@ class StaticBatch {
   std::map<ShapeDesc, SharedShape> sharedShapes;
   std::vector<LeafItem> leafScratch, triggerScratch;
   std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
+  // Static triggers waiting to join, oldest first, a few hundred to a chunk.
+  struct Waiting {
+    std::vector<btCollisionObject*> objects;
+    btVector3 lo, hi;  // bounds of them all
+  };
+  std::vector<Waiting> waiting;
+  std::vector<btCollisionObject*> joining;  // scratch: the objects of this FlushAdds
   // Segments come and go all race long: their collision objects are kept for
   // the next segment.
   std::vector<std::unique_ptr<btCollisionObject>> spareObjects;

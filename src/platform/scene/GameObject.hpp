@@ -160,6 +160,7 @@ class GameObject : public Entity {
   bool destroyPending_ = false;
   bool dead_ = false;
   bool freeLater_ = false;        // Scene::DestroyAndFreeLater
+  bool inParts_ = false;          // Scene::DestroyInParts
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
   ComponentList components_;

@@ -11,9 +11,12 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
-// Objects of trees destroyed with DestroyAndFreeLater freed per frame: a
-// track of ten segments is gone in well under a second.
+// Objects of trees destroyed with DestroyAndFreeLater or DestroyInParts freed
+// per frame: a track of ten segments is gone in well under a second.
 constexpr size_t kFreePerFrame = 512;
+// Objects of trees given to DestroyInParts destroyed per frame (a few tenths
+// of a millisecond; a track of ten segments is gone in a second).
+constexpr size_t kDismantlePerFrame = 1024;
 
 // Fills the template-local references of a fresh copy with the new objects.
 class RefResolver final : public FieldWalker {
@@ -80,6 +83,8 @@ Scene::Scene() {
   root_->activeInHierarchy_ = true;
   prepared_ = std::make_unique<GameObject>(*this, "<prepared>");
   prepared_->activeInHierarchy_ = false;
+  dismantling_ = std::make_unique<GameObject>(*this, "<dismantling>");
+  dismantling_->activeInHierarchy_ = false;
   routines_ = std::make_unique<RoutineScheduler>(clock_);
   clock_.fixedDeltaTime = settings_.physicsStep;
   previousCurrent_ = g_current;
@@ -92,6 +97,7 @@ Scene::~Scene() {
   while (!root_->children_.empty()) DestroyImmediate(root_->children_.back().get());
   while (!prepared_->children_.empty())
     DiscardPrepared(Ref<GameObject>(prepared_->children_.back().get()));
+  while (!dismantling_->children_.empty()) DestroyImmediate(dismantling_->children_.back().get());
   FreeSome(SIZE_MAX);
   routines_.reset();
   systems_.clear();
@@ -127,49 +133,50 @@ GameObject* Scene::BuildFromTemplate(const TemplateDef& def, size_t first, GameO
   const size_t end = first + def.objects[first].subtreeSize;
   const size_t base = made.size();
   made.resize(base + (end - first), nullptr);
-  GameObject* top = nullptr;
-  for (size_t i = first; i < end; ++i) {
-    const ObjectDef& od = def.objects[i];
-    GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
-    GameObject* obj = nullptr;
-    if (od.nested) {
-      // The nested copy's objects go after this tree's in `made`, just long
-      // enough to resolve its own references, so a crop costs no list of its own.
-      const size_t innerBase = made.size();
-      obj = BuildFromTemplate(*od.nested, 0, p, made);
-      ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
-      made.resize(innerBase);
-      obj->name_ = od.name;
-      if (od.overrideTag) obj->tag_ = od.tag;
-      if (od.overrideLayer) obj->layer_ = od.layer;
-      if (od.overrideActive) obj->activeSelf_ = od.active;
-      obj->transform_.localPos_ = od.position;
-      if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
-      if (od.overrideScale) obj->transform_.localScale_ = od.scale;
-    } else {
-      auto owned = std::make_unique<GameObject>(*this, od.name);
-      obj = owned.get();
-      obj->tag_ = od.tag;
-      obj->layer_ = od.layer;
-      obj->activeSelf_ = od.active;
-      obj->transform_.localPos_ = od.position;
-      obj->transform_.localRot_ = od.rotation;
-      obj->transform_.localScale_ = od.scale;
-      obj->components_.reserve(od.prototypes.size());
-      obj->children_.reserve(od.childCount);
-      for (size_t k = 0; k < od.prototypes.size(); ++k) {
-        std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
-        c->object_ = obj;
-        obj->components_.push_back(std::move(c));
-      }
-      obj->parent_ = p;
-      p->children_.push_back(std::move(owned));
-      ++objectCount_;
+  for (size_t i = first; i < end; ++i) BuildOne(def, i, first, parent, made, base);
+  return made[base];
+}
+
+void Scene::BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject* parent,
+                     std::vector<GameObject*>& made, size_t base) {
+  const ObjectDef& od = def.objects[i];
+  GameObject* p = (i == first) ? parent : made[base + static_cast<size_t>(od.parent) - first];
+  GameObject* obj = nullptr;
+  if (od.nested) {
+    // The nested copy's objects go after this tree's in `made`, just long
+    // enough to resolve its own references, so a crop costs no list of its own.
+    const size_t innerBase = made.size();
+    obj = BuildFromTemplate(*od.nested, 0, p, made);
+    ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
+    made.resize(innerBase);
+    obj->name_ = od.name;
+    if (od.overrideTag) obj->tag_ = od.tag;
+    if (od.overrideLayer) obj->layer_ = od.layer;
+    if (od.overrideActive) obj->activeSelf_ = od.active;
+    obj->transform_.localPos_ = od.position;
+    if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
+    if (od.overrideScale) obj->transform_.localScale_ = od.scale;
+  } else {
+    auto owned = std::make_unique<GameObject>(*this, od.name);
+    obj = owned.get();
+    obj->tag_ = od.tag;
+    obj->layer_ = od.layer;
+    obj->activeSelf_ = od.active;
+    obj->transform_.localPos_ = od.position;
+    obj->transform_.localRot_ = od.rotation;
+    obj->transform_.localScale_ = od.scale;
+    obj->components_.reserve(od.prototypes.size());
+    obj->children_.reserve(od.childCount);
+    for (size_t k = 0; k < od.prototypes.size(); ++k) {
+      std::unique_ptr<Component> c = od.cloners[k](*od.prototypes[k]);
+      c->object_ = obj;
+      obj->components_.push_back(std::move(c));
     }
-    made[base + (i - first)] = obj;
-    if (i == first) top = obj;
+    obj->parent_ = p;
+    p->children_.push_back(std::move(owned));
+    ++objectCount_;
   }
-  return top;
+  made[base + (i - first)] = obj;
 }
 
 GameObject* Scene::BuildDetached(const TemplateDef& def, GameObject* parent) {
@@ -231,6 +238,38 @@ Ref<GameObject> Scene::Prepare(const TemplateDef& def) {
   // Counted once it is in the scene.
   objectCount_ -= SubtreeSize(top);
   return Ref<GameObject>(top);
+}
+
+bool Scene::PrepareSome(PrepareJob& job, size_t budget) {
+  if (!job.def || job.def->objects.empty()) return false;
+  if (job.done) {
+    if (job.tree) return true;
+    job.done = false;  // used or discarded: a fresh tree
+    job.next = 0;
+  }
+  if (job.next > 0 && !job.tree) job.next = 0;  // discarded half built
+  const TemplateDef& def = *job.def;
+  if (job.next == 0) {
+    job.made.assign(def.objects.size(), nullptr);
+    job.made.reserve(def.objects.size() + 16);
+  }
+  const size_t countBefore = objectCount_;
+  size_t built = 0;
+  while (job.next < def.objects.size() && built < budget) {
+    const ObjectDef& od = def.objects[job.next];
+    BuildOne(def, job.next, 0, prepared_.get(), job.made, 0);
+    built += od.nested ? od.nested->objects.size() : 1;
+    if (job.next == 0) job.tree = Ref<GameObject>(job.made[0]);
+    ++job.next;
+  }
+  // Counted once it is in the scene.
+  objectCount_ = countBefore;
+  if (job.next < def.objects.size()) return false;
+  ResolveLocalRefs(def, job.made.data(), job.made.size());
+  job.made.clear();
+  job.made.shrink_to_fit();
+  job.done = true;
+  return true;
 }
 
 GameObject* Scene::InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
@@ -296,6 +335,38 @@ void Scene::DestroyAndFreeLater(GameObject* object) {
   if (!object || object->dead_) return;
   object->freeLater_ = true;
   Destroy(object);
+}
+
+void Scene::DestroyInParts(GameObject* object) {
+  if (!object || object->dead_) return;
+  object->inParts_ = true;
+  Destroy(object);
+}
+
+void Scene::DismantleSome(size_t budget) {
+  // From the back, so no sibling list shifts: the last child goes whole when
+  // it fits the budget (a row of crops), else it is taken apart the same way,
+  // from where the last frame stopped, so each subtree is counted once.
+  while (budget > 0 && !dismantling_->children_.empty()) {
+    GameObject* g = dismantleAt_.Get();
+    if (!g || g->dead_) g = dismantling_->children_.back().get();
+    GameObject* doomed = g;
+    size_t size = 1;
+    if (!g->children_.empty()) {
+      GameObject* c = g->children_.back().get();
+      size = c->children_.empty() ? 1 : SubtreeSize(c);
+      if (size > budget) {
+        dismantleAt_ = Ref<GameObject>(c);
+        continue;
+      }
+      doomed = c;
+    } else {
+      dismantleAt_ = nullptr;  // emptied: its parent goes on from the top
+    }
+    doomed->freeLater_ = true;
+    DestroyImmediate(doomed);
+    budget -= std::min(size, budget);
+  }
 }
 
 void Scene::FreeSome(size_t budget) {
@@ -551,6 +622,7 @@ void Scene::Frame(double realDelta) {
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
   }
   FlushDestroys();
+  DismantleSome(kDismantlePerFrame);
   for (const auto& s : systems_) s->EndFrame();
   CompactHooks();
   FreeSome(kFreePerFrame);
@@ -561,7 +633,25 @@ void Scene::FlushDestroys() {
   while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
     std::vector<Ref<GameObject>> objects;
     objects.swap(pendingDestroy_);
-    for (const Ref<GameObject>& r : objects) DestroyImmediate(r.Get());
+    for (const Ref<GameObject>& r : objects) {
+      GameObject* g = r.Get();
+      if (!g || !g->inParts_ || g->dead_) {
+        DestroyImmediate(g);
+        continue;
+      }
+      // Out of the race now, destroyed over the next frames.
+      g->inParts_ = false;
+      g->destroyPending_ = false;
+      g->SetActive(false);
+      auto& siblings = g->parent_->children_;
+      auto it = std::find_if(siblings.begin(), siblings.end(),
+                             [g](const std::unique_ptr<GameObject>& o) { return o.get() == g; });
+      if (it == siblings.end()) continue;
+      std::unique_ptr<GameObject> owned = std::move(*it);
+      siblings.erase(it);
+      owned->parent_ = dismantling_.get();
+      dismantling_->children_.push_back(std::move(owned));
+    }
     std::vector<Ref<Component>> comps;
     comps.swap(pendingComponentDestroy_);
     for (const Ref<Component>& r : comps)

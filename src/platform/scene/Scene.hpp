@@ -105,6 +105,19 @@ class Scene {
   // place and wakes it exactly as Instantiate would have. The handle reads
   // empty once the tree is used or discarded.
   Ref<GameObject> Prepare(const TemplateDef& def);
+  // The same, in parts: each call builds up to `budget` more objects of the
+  // job's tree (a crop copy counts as its objects) and returns true once the
+  // tree is whole, its references resolved, and ready for InstantiatePrepared.
+  // A 1,500-crop segment is thousands of objects: built a slice a frame, no
+  // frame pays for all of it. The job starts over if its tree is discarded.
+  struct PrepareJob {
+    const TemplateDef* def = nullptr;
+    Ref<GameObject> tree;  // set once its first object exists
+    bool done = false;
+    size_t next = 0;                // the next object of def to build
+    std::vector<GameObject*> made;  // made[i] is the copy of def->objects[i]
+  };
+  bool PrepareSome(PrepareJob& job, size_t budget);
   // Puts a prepared tree in the scene at this world pose (as Instantiate with a
   // position and rotation); null when the handle is empty.
   GameObject* InstantiatePrepared(const Ref<GameObject>& prepared, const Vec3& position,
@@ -122,6 +135,14 @@ class Scene {
   // frames, a few hundred objects a frame: freeing a whole track of segments
   // at once is milliseconds of work in one frame.
   void DestroyAndFreeLater(GameObject* object);
+  // For a whole track of segments, tens of thousands of objects: at the end of
+  // this frame the tree goes inactive (every OnDisable runs, so nothing of it
+  // takes part in physics, drawing or hooks from then on) and leaves its
+  // parent and the scene's roots; then it is destroyed over the following
+  // frames, a few hundred objects a frame (OnDestroy, handles empty) and its
+  // memory freed after. Until its turn a handle to one of its objects still
+  // reads the (inactive) object.
+  void DestroyInParts(GameObject* object);
   // Now. Not from inside a hook loop of the same objects; used for teardown.
   void DestroyImmediate(GameObject* object);
 
@@ -202,10 +223,15 @@ class Scene {
   void CompactHooks();
   // Frees up to `budget` objects of trees destroyed with DestroyAndFreeLater.
   void FreeSome(size_t budget);
+  // Destroys about `budget` objects of the trees given to DestroyInParts.
+  void DismantleSome(size_t budget);
   void DestroyComponentNow(Component* c);
   void FlushDestroys();
   GameObject* BuildFromTemplate(const TemplateDef& def, size_t first, GameObject* parent,
                                 std::vector<GameObject*>& made);
+  // Builds object i of def (a nested copy whole) under `parent`, into made[base + i - first].
+  void BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject* parent,
+                std::vector<GameObject*>& made, size_t base);
   // A new tree from a template, references resolved, under `parent` but not yet awake.
   GameObject* BuildDetached(const TemplateDef& def, GameObject* parent);
 
@@ -215,6 +241,8 @@ class Scene {
   std::unique_ptr<GameObject> root_;
   std::unique_ptr<GameObject> prepared_;                // holds prepared trees, never active
   std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, memory not yet freed
+  std::unique_ptr<GameObject> dismantling_;             // inactive, destroyed in parts
+  Ref<GameObject> dismantleAt_;                         // the subtree being taken apart
   HookList hooks_[3];
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroy_;

@@ -333,3 +333,131 @@ TEST(StaticBatchTest, EqualShapesAreSharedAndObjectsReused) {
 
 }  // namespace
 }  // namespace swathe::physics_detail
+
+// Through the whole physics world: static triggers made far from anything
+// moving wait outside Bullet and join a chunk a step, or at once when
+// something comes near. A race must not tell: the same scene with every
+// trigger joined at once (an explicit Flush) gives the same hooks on the same
+// steps.
+#include "PhysicsTestSupport.hpp"
+
+namespace swathe::test {
+namespace {
+
+struct Rig {
+  Rig() {
+    SceneSettings s;
+    s.physicsStep = kStep;
+    s.layers = {"Default"};
+    scene.ApplySettings(s);
+    world = scene.AddSystem<PhysicsWorld>(scene);
+  }
+  GameObject* Box(const std::string& name, const Vec3& pos, const Vec3& size, bool trigger,
+                  GameObject* parent = nullptr) {
+    GameObject* g = scene.CreateObject(name, parent);
+    if (parent) {
+      g->transform().SetLocalPosition(pos);
+    } else {
+      g->transform().SetPosition(pos);
+    }
+    auto* box = g->AddComponent<BoxCollider>();
+    box->SetSize(size);
+    box->SetTrigger(trigger);
+    return g;
+  }
+  // A kinematic car driven along z, with a logging trigger blade.
+  GameObject* Car(const Vec3& pos, float speed) {
+    GameObject* car = Box("Car", pos, {1, 1, 2}, false);
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetKinematic(true);
+    car->AddComponent<Drive>()->velocity = {0, 0, speed};
+    auto* l = car->AddComponent<ContactLog>();
+    l->log = &log;
+    return car;
+  }
+  // A field of 40 × 20 crops, 0.5 apart, its near edge at z.
+  GameObject* Field(float z) {
+    GameObject* field = scene.CreateObject("Field");
+    for (int x = 0; x < 40; ++x)
+      for (int k = 0; k < 20; ++k)
+        Box("Crop" + std::to_string(x) + "_" + std::to_string(k),
+            {-10.0f + 0.5f * x, 0.5f, z + 0.5f * k}, {0.3f, 1, 0.3f}, true, field);
+    return field;
+  }
+  void Step(int n, bool joinAtOnce) {
+    for (int i = 0; i < n; ++i) {
+      if (joinAtOnce) world->Flush();
+      log.push_back("step " + std::to_string(++steps));
+      scene.Frame(kStep);
+    }
+  }
+  Scene scene;
+  PhysicsWorld* world = nullptr;
+  std::vector<std::string> log;
+  int steps = 0;
+};
+
+struct WaitCase {
+  const char* name;
+  std::function<void(Rig&, bool joinAtOnce)> play;
+};
+
+TEST(StaticTriggersWaitTest, HooksComeOnTheSameStepsAsWhenEveryTriggerJoinsAtOnce) {
+  const WaitCase cases[] = {
+      {"a fast car reaches a field made ahead of it",
+       [](Rig& r, bool now) {
+         r.Box("Ground", {0, -0.5f, 0}, {40, 1, 400}, false);
+         r.Car({0, 0.5f, 0}, 60);
+         r.Step(2, now);
+         r.Field(12);
+         r.Step(40, now);
+       }},
+      {"a car put into a field the frame it is made",
+       [](Rig& r, bool now) {
+         GameObject* car = r.Car({0, 0.5f, 0}, 5);
+         r.Step(2, now);
+         r.Field(200);
+         car->transform().SetPosition({0, 0.5f, 203});
+         r.Step(6, now);
+       }},
+      {"two fields, one gone before it joined",
+       [](Rig& r, bool now) {
+         r.Car({0, 0.5f, 0}, 30);
+         r.Step(1, now);
+         r.scene.Destroy(r.Field(15));
+         r.Step(1, now);
+         r.Field(20);
+         r.Step(40, now);
+       }},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig waits, joins;
+    c.play(waits, false);
+    c.play(joins, true);
+    size_t enters = 0;
+    for (const std::string& line : joins.log)
+      enters += line.find("trigger-enter") != std::string::npos;
+    EXPECT_GT(enters, 10u) << "the car meets crops";
+    EXPECT_EQ(waits.log, joins.log);
+    EXPECT_EQ(waits.world->staticColliderCount(), joins.world->staticColliderCount());
+  }
+}
+
+TEST(StaticTriggersWaitTest, RaysThatSeeTriggersFindOnesMadeThisFrame) {
+  Rig r;
+  r.Car({0, 0.5f, 0}, 0);
+  r.Step(1, false);
+  r.Field(300);
+  RaycastHit hit;
+  EXPECT_FALSE(
+      r.world->Raycast({0, 0.5f, 290}, {0, 0, 1}, 50, LayerMask{~0u}, &hit, QueryTriggers::Ignore));
+  ASSERT_TRUE(
+      r.world->Raycast({0, 0.5f, 290}, {0, 0, 1}, 50, LayerMask{~0u}, &hit, QueryTriggers::Hit));
+  EXPECT_NEAR(hit.distance, 10 - 0.15f, 1e-3f);
+  EXPECT_EQ(hit.collider->gameObject()->parent()->name(), "Field");
+}
+
+}  // namespace
+}  // namespace swathe::test

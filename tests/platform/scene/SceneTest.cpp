@@ -197,6 +197,69 @@ TEST_F(SceneTest, ATreeFreedLaterIsGoneAtOnceAndFreedOverFrames) {
   EXPECT_EQ(Counted::destroyed, 1500);
 }
 
+// A whole track given to DestroyInParts leaves the race at the end of the
+// frame (disabled, out of the scene's roots and searches) and is destroyed
+// over the following frames, a slice a frame, every OnDestroy on the way.
+TEST_F(SceneTest, ATreeDestroyedInPartsLeavesAtOnceAndGoesOverFrames) {
+  Counted::destroyed = 0;
+  {
+    Scene local;
+    GameObject* track = local.CreateObject("track");
+    AddRecorder(track, "track");
+    std::vector<Ref<GameObject>> crops;
+    for (int r = 0; r < 12; ++r) {
+      GameObject* row = local.CreateObject("row", track);
+      for (int i = 0; i < 1000; ++i) {
+        GameObject* g = local.CreateObject("crop", row);
+        g->AddComponent<Counted>();
+        crops.emplace_back(g);
+      }
+    }
+    AddRecorder(crops.back().Get(), "last");
+    const size_t count = local.ObjectCount();
+    Ref<GameObject> trackRef(track);
+    Journal().clear();
+    local.DestroyInParts(track);
+    EXPECT_TRUE(track->activeInHierarchy()) << "until the end of the frame";
+    local.Frame(kFrame);
+    // The hooks after the frame's own (Start, Update, LateUpdate).
+    auto after = [](std::vector<std::string> hooks) {
+      auto late = std::find(hooks.begin(), hooks.end(), "LateUpdate");
+      return std::vector<std::string>(late == hooks.end() ? hooks.begin() : late + 1, hooks.end());
+    };
+    EXPECT_EQ(after(Of("track")), (std::vector<std::string>{"OnDisable"}));
+    EXPECT_TRUE(local.Roots().empty());
+    EXPECT_EQ(local.Find("crop"), nullptr);
+    ASSERT_TRUE(trackRef) << "taken apart later";
+    EXPECT_FALSE(trackRef->activeInHierarchy());
+
+    // Not all in one frame, and the last objects made go first.
+    size_t gone = 0;
+    for (const Ref<GameObject>& c : crops) gone += !c;
+    EXPECT_GT(gone, 0u);
+    EXPECT_LT(gone, crops.size());
+    EXPECT_FALSE(crops.back());
+    EXPECT_EQ(after(Of("last")), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+    int frames = 1;
+    while (trackRef && frames < 100) {
+      local.Frame(kFrame);
+      ++frames;
+    }
+    EXPECT_FALSE(trackRef);
+    EXPECT_GT(frames, 2);
+    for (const Ref<GameObject>& c : crops) EXPECT_FALSE(c);
+    EXPECT_EQ(after(Of("track")), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+    EXPECT_EQ(local.ObjectCount(), count - 12013);
+
+    // One still in parts when the scene ends goes with it.
+    GameObject* other = local.CreateObject("other");
+    for (int i = 0; i < 5000; ++i) local.CreateObject("crop", other)->AddComponent<Counted>();
+    local.DestroyInParts(other);
+    local.Frame(kFrame);
+  }
+  EXPECT_EQ(Counted::destroyed, 17000);
+}
+
 TEST_F(SceneTest, HandlesReadEmptyInsideLaterHooks) {
   GameObject* victim = scene.CreateObject("victim");
   AddRecorder(victim, "v");

@@ -574,5 +574,69 @@ TEST(LayerRulesTest, ARuleNamingNoLayerIsALoadError) {
   EXPECT_NE(err->ToString().find("Cars"), std::string::npos) << err->ToString();
 }
 
+// Built a slice at a time, a tree comes out as the whole build makes it: the
+// same objects in the same order, nested copies whole, references resolved
+// once the last slice is in, and no hook or count on the way.
+TEST_F(TemplateTest, ATreePreparedInSlicesIsTheTreeABuildMakes) {
+  ASSERT_FALSE(lib.AddTemplateText("Crop", R"({"components": [{"type": "Recorder", "label": "c"}],
+      "children": [{"name": "Blade"}]})",
+                                   "crop.json"));
+  ASSERT_FALSE(lib.AddTemplateText("Field",
+                                   R"({"components": [{"type": "Sample", "node": "Row/Last"}],
+      "children": [{"name": "Row", "children": [
+        {"template": "Crop", "position": [0, 0, 1]}, {"template": "Crop", "position": [0, 0, 2]},
+        {"template": "Crop", "position": [0, 0, 3]}, {"name": "Last"}]}]})",
+                                   "field.json"));
+  ASSERT_FALSE(lib.Link());
+  const TemplateDef* def = lib.Find("Field");
+  auto shape = [](GameObject* g) {
+    std::vector<std::string> out;
+    std::vector<GameObject*> stack{g};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      out.push_back(o->name() + "@" + std::to_string(o->transform().localPosition().z));
+      for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
+    }
+    return out;
+  };
+  Ref<GameObject> whole = scene.Prepare(*def);
+  test::Journal().clear();
+  const size_t before = scene.ObjectCount();
+
+  for (size_t slice : {size_t{1}, size_t{2}, size_t{5}, size_t{1000}}) {
+    SCOPED_TRACE(slice);
+    Scene::PrepareJob job{def};
+    int calls = 0;
+    while (!scene.PrepareSome(job, slice)) {
+      ASSERT_LT(++calls, 100);
+      ASSERT_TRUE(job.tree);
+      EXPECT_EQ(job.tree->GetComponent<Sample>()->node.Get(), nullptr) << "resolved at the end";
+    }
+    EXPECT_EQ(calls > 0, slice < 10) << "a crop copy counts as its two objects";
+    EXPECT_TRUE(scene.PrepareSome(job, slice)) << "a finished job stays finished";
+    EXPECT_EQ(shape(job.tree.Get()), shape(whole.Get()));
+    EXPECT_TRUE(test::Journal().empty());
+    EXPECT_EQ(scene.ObjectCount(), before);
+    GameObject* placed =
+        scene.InstantiatePrepared(job.tree, Vec3(0, 0, 10), Quat(1, 0, 0, 0), nullptr);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetComponent<Sample>()->node.Get(), placed->FindChild("Row/Last"));
+    EXPECT_EQ(test::Journal().size(), 6u) << "three crops awake and enabled";
+    scene.DestroyImmediate(placed);
+    test::Journal().clear();
+  }
+
+  // Thrown away half built, the job starts a fresh tree.
+  Scene::PrepareJob job{def};
+  EXPECT_FALSE(scene.PrepareSome(job, 3));
+  scene.DiscardPrepared(job.tree);
+  EXPECT_FALSE(job.tree);
+  while (!scene.PrepareSome(job, 3)) {
+  }
+  EXPECT_EQ(shape(job.tree.Get()), shape(whole.Get()));
+  EXPECT_EQ(scene.ObjectCount(), before);
+}
+
 }  // namespace
 }  // namespace swathe
