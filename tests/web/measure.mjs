@@ -2,17 +2,22 @@
 // (default 3) in a phone-shaped headless Chromium on software WebGL, and this prints
 // the frames per second the page showed while racing, and the wasm heap and the JS
 // heap after the races. A measurement, not a test: `scripts/web --measure`.
+// ARGS adds game flags (e.g. ARGS="--render-scale 50"); SAMPLES=N stops after N
+// five-second samples of a race instead of at the end of the races.
 import { ask, browser, openGame, phone, shot, sleep, start, stop, waitState } from
   './harness.mjs';
 
 const races = Number(process.env.RACES || 3);
+const maxSamples = Number(process.env.SAMPLES || 0);
+const extra = (process.env.ARGS || '').split(/\s+/).filter(Boolean)
+  .map((a) => `&arg=${encodeURIComponent(a)}`).join('');
 const mb = (bytes) => (bytes / 1048576).toFixed(0);
 
 await start();
 try {
   const context = await browser.newContext(phone);
   const page = await openGame(context,
-    `?arg=--seed&arg=7&arg=--autoplay&arg=--races&arg=${races}`);
+    `?arg=--seed&arg=7&arg=--autoplay&arg=--races&arg=${races}${extra}`);
   const bootHeap = await page.evaluate(() => Module.HEAP8.length);
   const started = Date.now();
   const samples = [];
@@ -30,7 +35,7 @@ try {
         shotTaken = true;
       }
     }
-    if (ended >= races) break;
+    if (ended >= races || (maxSamples && samples.length >= maxSamples)) break;
     if (Date.now() - started > 3000 * 1000) {
       console.log('stopped after 50 minutes');
       break;
