@@ -8,6 +8,7 @@
 #include "platform/base/Screen.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/ui/UiLayout.hpp"
+#include "platform/ui/UiRegistry.hpp"
 #include "platform/ui/UiRenderer.hpp"
 
 namespace swathe {
@@ -39,6 +40,16 @@ const Canvas* RootCanvasOf(const GameObject& object) {
   return found;
 }
 
+// The active, enabled buttons bound to `handler`, in the scene's walk order.
+std::vector<Button*> ButtonsBoundTo(const Scene& scene, std::string_view handler) {
+  std::vector<Button*> out;
+  for (Button* b : UiRegistry::Buttons(scene)) {
+    if (b->handler == handler && b->isActiveAndEnabled()) out.push_back(b);
+  }
+  UiRegistry::InSceneOrder(out);
+  return out;
+}
+
 }  // namespace
 
 Vec2 Ui::screenSize() {
@@ -47,12 +58,10 @@ Vec2 Ui::screenSize() {
 
 std::vector<Canvas*> Ui::Canvases(Scene& scene) {
   std::vector<Canvas*> out;
-  for (GameObject* root : scene.Roots()) {
-    for (Canvas* c : root->GetComponentsInChildren<Canvas>()) {
-      if (!c->isActiveAndEnabled() || RootCanvasOf(*c->gameObject()) != c) continue;
-      out.push_back(c);
-    }
+  for (Canvas* c : UiRegistry::Canvases(scene)) {
+    if (c->isActiveAndEnabled() && RootCanvasOf(*c->gameObject()) == c) out.push_back(c);
   }
+  UiRegistry::InSceneOrder(out);  // ties keep their place in the scene
   std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
     const bool wa = a->renderMode == CanvasMode::WorldSpace,
                wb = b->renderMode == CanvasMode::WorldSpace;
@@ -87,10 +96,8 @@ GameObject* Ui::HitTestObject(Scene& scene, Vec2 pixel, GameObject** canvasRoot)
 }
 
 Button* Ui::FindButtonByHandler(Scene& scene, std::string_view handler) {
-  for (GameObject* root : scene.Roots()) {
-    for (Button* b : root->GetComponentsInChildren<Button>()) {
-      if (b->handler == handler && b->interactable && b->isActiveAndEnabled()) return b;
-    }
+  for (Button* b : ButtonsBoundTo(scene, handler)) {
+    if (b->interactable) return b;
   }
   return nullptr;
 }
@@ -117,30 +124,27 @@ bool Ui::TapButtonOnScreen(Scene& scene, std::string_view handler, std::string* 
     }
   };
   const Vec2 screen = screenSize();
-  for (GameObject* root : scene.Roots()) {
-    for (Button* b : root->GetComponentsInChildren<Button>()) {
-      if (b->handler != handler || !b->isActiveAndEnabled()) continue;
-      const std::string name = "\"" + PathOf(*b->gameObject()) + "\"";
-      if (!b->interactable) {
-        note(0, "its button " + name + " is not interactable");
-        continue;
-      }
-      const std::optional<UiScreenRect> rect = ScreenRectOf(*b->gameObject());
-      if (!rect) {
-        note(1, "its button " + name + " is not on a screen canvas");
-        continue;
-      }
-      const Vec2 c = rect->center();
-      if (!(c.x >= 0 && c.y >= 0 && c.x < screen.x && c.y < screen.y)) {
-        note(2, "its button " + name + " is off the screen");
-        continue;
-      }
-      GameObject* canvasRoot = nullptr;
-      GameObject* hit = HitTestObject(scene, c, &canvasRoot);
-      if (hit && ButtonAt(hit, canvasRoot) == b) return b->Click();
-      note(3, "its button " + name + " is covered by " +
-                  (hit ? "\"" + PathOf(*hit) + "\"" : std::string("nothing that takes touches")));
+  for (Button* b : ButtonsBoundTo(scene, handler)) {
+    const std::string name = "\"" + PathOf(*b->gameObject()) + "\"";
+    if (!b->interactable) {
+      note(0, "its button " + name + " is not interactable");
+      continue;
     }
+    const std::optional<UiScreenRect> rect = ScreenRectOf(*b->gameObject());
+    if (!rect) {
+      note(1, "its button " + name + " is not on a screen canvas");
+      continue;
+    }
+    const Vec2 c = rect->center();
+    if (!(c.x >= 0 && c.y >= 0 && c.x < screen.x && c.y < screen.y)) {
+      note(2, "its button " + name + " is off the screen");
+      continue;
+    }
+    GameObject* canvasRoot = nullptr;
+    GameObject* hit = HitTestObject(scene, c, &canvasRoot);
+    if (hit && ButtonAt(hit, canvasRoot) == b) return b->Click();
+    note(3, "its button " + name + " is covered by " +
+                (hit ? "\"" + PathOf(*hit) + "\"" : std::string("nothing that takes touches")));
   }
   if (why) *why = reason;
   return false;

@@ -12,6 +12,7 @@
 #include "platform/ui/PrototypeWalk.hpp"
 #include "platform/ui/Tween.hpp"
 #include "platform/ui/UiLayout.hpp"
+#include "platform/ui/UiRegistry.hpp"
 
 namespace swathe {
 namespace {
@@ -117,6 +118,14 @@ void UiMesh::Quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, const Color& c) {
 
 Color Multiply(const Color& a, const Color& b) {
   return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void Canvas::OnEnable() {
+  if (gameObject()) UiRegistry::Add(*this);
+}
+
+void Canvas::OnDisable() {
+  if (gameObject()) UiRegistry::Remove(*this);
 }
 
 float Canvas::ScaleFactor(Vec2 screen) const {
@@ -447,6 +456,14 @@ void Slider::Build(UiMesh& mesh, const UiNode& node) const {
 // ---- buttons and handlers ----
 
 std::function<void(const Button&)> Button::anyClick;
+
+void Button::OnEnable() {
+  if (gameObject()) UiRegistry::Add(*this);
+}
+
+void Button::OnDisable() {
+  if (gameObject()) UiRegistry::Remove(*this);
+}
 
 bool Button::Click() {
   if (anyClick) {

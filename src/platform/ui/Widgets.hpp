@@ -130,6 +130,9 @@ class Canvas : public Component {
   }
   // Pixels per reference unit on a screen of this size.
   float ScaleFactor(Vec2 screen) const;
+  // Joins and leaves the scene's list of live canvases (UiRegistry).
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class UiRect : public Component {
@@ -299,6 +302,9 @@ class Button : public Component {
   // when nothing could be called.
   bool Click();
   bool pressed() const { return pressed_; }
+  // Joins and leaves the scene's list of live buttons (UiRegistry).
+  void OnEnable() override;
+  void OnDisable() override;
 
   std::function<void()> onClick;
   // Runs first on every click of any button (a click sound); empty: none.
