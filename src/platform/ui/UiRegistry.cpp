@@ -16,10 +16,11 @@ struct Lists {
   std::vector<Button*> buttons;
 };
 
-// Scenes live on the frame thread, and so do their hooks.
+// Scenes live on the frame thread, and so do their hooks. Never freed, so a
+// scene torn down during exit still finds it.
 std::unordered_map<const Scene*, Lists>& AllLists() {
-  static std::unordered_map<const Scene*, Lists> lists;
-  return lists;
+  static auto* lists = new std::unordered_map<const Scene*, Lists>();
+  return *lists;
 }
 
 template <class T>
@@ -72,13 +73,9 @@ const std::vector<Button*> kNoButtons;
 }  // namespace
 
 void UiRegistry::Add(Canvas& canvas) { AddTo(AllLists()[&canvas.scene()].canvases, &canvas); }
-void UiRegistry::Remove(Canvas& canvas) {
-  RemoveFrom(canvas.scene(), &Lists::canvases, &canvas);
-}
+void UiRegistry::Remove(Canvas& canvas) { RemoveFrom(canvas.scene(), &Lists::canvases, &canvas); }
 void UiRegistry::Add(Button& button) { AddTo(AllLists()[&button.scene()].buttons, &button); }
-void UiRegistry::Remove(Button& button) {
-  RemoveFrom(button.scene(), &Lists::buttons, &button);
-}
+void UiRegistry::Remove(Button& button) { RemoveFrom(button.scene(), &Lists::buttons, &button); }
 
 const std::vector<Canvas*>& UiRegistry::Canvases(const Scene& scene) {
   auto it = AllLists().find(&scene);
