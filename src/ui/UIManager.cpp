@@ -1,5 +1,7 @@
 #include "ui/UIManager.hpp"
 
+#include <cmath>
+
 #include "core/GameManager.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/physics/Physics.hpp"
@@ -45,16 +47,41 @@ void UIManager::DestroySelf() {
 
 void UIManager::Update() {
   ShowPlate();
-  if (!settled) FixedRaycasts(20, "Plane");
+  if (settled || !TrailMayChange()) return;
+  if (!groundMaskKnown_) {
+    groundMask_ = Physics::LayerMaskFor("Plane");
+    groundMaskKnown_ = true;
+  }
+  CastTrailRay(kTrailReach, groundMask_);
+}
+
+bool UIManager::TrailMayChange() {
+  const Vec3 p = transform().position();
+  const Vec3 moved = p - lastPosition_;
+  lastPosition_ = p;
+  if (!trailKnown_) return true;
+  // The height above the track changes by the vehicle's own rise or fall plus
+  // whatever the ground under it does over the distance covered.
+  trailSlack_ -= std::abs(moved.y) + kSteepestGround * std::hypot(moved.x, moved.z);
+  // A little short of the bound, for the rounding of the ray's own distance.
+  return trailSlack_ <= 1e-3f;
 }
 
 void UIManager::FixedRaycasts(int length, const std::string& name) {
-  const LayerMask mask = Physics::LayerMaskFor(name);
+  CastTrailRay(length, Physics::LayerMaskFor(name));
+}
+
+void UIManager::CastTrailRay(int length, LayerMask mask) {
   RaycastHit hit;
-  if (!Physics::Raycast(transform().position(), Vec3(0, -1, 0), static_cast<float>(length), mask,
-                        &hit))
+  lastPosition_ = transform().position();
+  if (!Physics::Raycast(lastPosition_, Vec3(0, -1, 0), static_cast<float>(length), mask, &hit)) {
+    // Nothing below in reach: the trails keep their state, and the next frame looks again.
+    trailKnown_ = false;
     return;
-  const bool nearGround = hit.distance < 5;
+  }
+  const bool nearGround = hit.distance < kNearGround;
+  trailKnown_ = true;
+  trailSlack_ = std::abs(hit.distance - kNearGround);
   if (GameObject* g = SkiingTrail.Get()) g->SetActive(nearGround);
   if (GameObject* g = SkyflyTrail.Get()) g->SetActive(!nearGround);
 }

@@ -44,8 +44,26 @@ class UIManager : public Component {
   // One ray straight down, at most `length` units, against the layer `name`.
   void FixedRaycasts(int length, const std::string& name);
 
+  // How steep the track under a vehicle rises or falls at most (height per
+  // unit of ground covered); the trail ray is spared while the vehicle cannot
+  // have come within reach of the switch height under that bound.
+  static constexpr float kSteepestGround = 1.0f;
+
  private:
   void ShowPlate();
+  // Whether the height above the track can have crossed the switch height
+  // since the last ray, counting the vehicle's own moves since then.
+  bool TrailMayChange();
+  void CastTrailRay(int length, LayerMask mask);
+
+  // The switch: at most this far above the track the ground trail shows.
+  static constexpr float kNearGround = 5;
+  static constexpr int kTrailReach = 20;
+  LayerMask groundMask_{0};
+  bool groundMaskKnown_ = false;
+  bool trailKnown_ = false;  // a ray has found the track since the last miss
+  float trailSlack_ = 0;     // how much the height may still change unseen
+  Vec3 lastPosition_{0};
 };
 
 }  // namespace swathe

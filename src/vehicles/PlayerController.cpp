@@ -127,10 +127,16 @@ void PlayerController::FixedRaycasts(int length) {
   Rigidbody* body = playerRigidbody.Get();
   GameObject* model = playerModel.Get();
   if (!body || !model) return;
+  // Only a falling vehicle is righted, so a rising or level one needs no ray.
+  if (!(body->velocity().y < 0)) return;
+  if (!groundMaskKnown_) {
+    groundMask_ = Physics::LayerMaskFor(kGroundLayer);
+    groundMaskKnown_ = true;
+  }
   RaycastHit hit;
   if (Physics::Raycast(model->transform().position(), Vec3(0, -1, 0), static_cast<float>(length),
-                       Physics::LayerMaskFor(kGroundLayer), &hit) &&
-      hit.distance < 10 && body->velocity().y < 0) {
+                       groundMask_, &hit) &&
+      hit.distance < 10) {
     transform().SetRotation(
         SlerpClamped(transform().rotation(), Quat(1, 0, 0, 0), 3 * Time::deltaTime()));
   }

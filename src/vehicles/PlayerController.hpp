@@ -82,6 +82,9 @@ class PlayerController : public Component {
   void Contact(GameObject& other);
   Ref<TouchEvent> touch_;
   float smoothedSteer_ = 0;
+  // The ground layer's mask, looked up once: a scene's layers are fixed when it loads.
+  LayerMask groundMask_{0};
+  bool groundMaskKnown_ = false;
 };
 
 }  // namespace swathe

@@ -145,5 +145,49 @@ TEST_F(NameplateTest, TrailFollowsTheHeightAboveTheTrack) {
   }
 }
 
+TEST_F(NameplateTest, TrailSwitchesOnTheFrameAFreshRayWouldSay) {
+  // The trail ray is spared while the vehicle cannot have reached the switch
+  // height; moving over a slope or climbing slowly, the trail must still
+  // switch on the very frame a ray of its own would.
+  LoadScreens(R"(, {"name": "Slope", "layer": "Plane", "position": [500, -100, 0],
+      "rotation": [30, 0, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 200]}]},
+    {"name": "Probe", "position": [500, -96, 0], "components": [{"type": "UIManager",
+      "SkiingTrail": "Probe/Ground", "SkyflyTrail": "Probe/Air"}],
+     "children": [{"name": "Ground"}, {"name": "Air", "active": false}]})");
+  UntilLoaded();
+  GameObject* probe = scene->Find("Probe");
+  GameObject* ground = probe->FindChild("Ground");
+  GameObject* air = probe->FindChild("Air");
+  struct Path {
+    const char* name;
+    Vec3 start, step;
+  };
+  // The slope's top rises towards -z (about 0.58 per unit along z).
+  const Path paths[] = {
+      {"climbing in small steps", {500, -99, 0}, {0, 0.07f, 0}},
+      {"level, with the ground falling away", {500, -97, -5}, {0, 0, 0.11f}},
+      {"level, with the ground rising", {500, -97, 12}, {0, 0, -0.13f}},
+      {"falling, then driving on", {500, -90, -3}, {0.05f, -0.09f, 0.04f}},
+  };
+  const LayerMask mask = Physics::LayerMaskFor("Plane");
+  for (const Path& path : paths) {
+    bool expectNear = ground->activeSelf();
+    int switches = 0;
+    Vec3 p = path.start;
+    for (int frame = 0; frame < 120; ++frame, p += path.step) {
+      probe->transform().SetPosition(p);
+      Frames(1);
+      RaycastHit hit;
+      if (Physics::Raycast(p, Vec3(0, -1, 0), 20, mask, &hit)) {
+        switches += (hit.distance < 5) != expectNear;
+        expectNear = hit.distance < 5;
+      }
+      ASSERT_EQ(ground->activeSelf(), expectNear) << path.name << ", frame " << frame;
+      ASSERT_EQ(air->activeSelf(), !expectNear) << path.name << ", frame " << frame;
+    }
+    EXPECT_GE(switches, 1) << path.name << " crosses the switch height";
+  }
+}
+
 }  // namespace
 }  // namespace swathe::test
