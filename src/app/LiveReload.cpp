@@ -161,22 +161,43 @@ const Label* LiveReload::overlay() const {
 }
 
 void LiveReload::Poll(Scene& scene) {
+  if (reading_.valid() && reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    std::unique_ptr<DataFolder> folder = reading_.get();
+    // A file saved while the others were read: what was read may mix old and
+    // new, so it is read again rather than built.
+    if (!dirty_) Build(scene, std::move(folder), readStarted_);
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now < nextLook_) return;
   nextLook_ = now + kLookEvery;
   if (watcher_.Changed()) dirty_ = true;
-  if (!dirty_) return;
+  if (!dirty_ || reading_.valid()) return;
   dirty_ = false;
-  // Read on this thread: templates are made of scene components, whose
-  // handles and memory belong to the main thread. It happens only when a file
-  // was saved, in a --watch run.
+  readStarted_ = now;
+  // Reading the files and parsing their JSON touches nothing of the scene, so
+  // it runs on a worker; making templates of it (components, whose handles
+  // and memory belong to this thread) waits for the frame it is done in.
+#ifdef __EMSCRIPTEN__
+  std::promise<std::unique_ptr<DataFolder>> done;  // the page has one thread
+  done.set_value(std::make_unique<DataFolder>(DataFolder::Read(assets_)));
+  reading_ = done.get_future();
+#else
+  reading_ = std::async(std::launch::async, [dir = assets_] {
+    return std::make_unique<DataFolder>(DataFolder::Read(dir));
+  });
+#endif
+}
+
+void LiveReload::Build(Scene& scene, std::unique_ptr<DataFolder> folder,
+                       std::chrono::steady_clock::time_point readStarted) {
   const auto start = std::chrono::steady_clock::now();
   auto fresh = std::make_unique<TemplateLibrary>();
-  std::optional<LoadError> err = fresh->LoadDirectory(assets_);
+  std::optional<LoadError> err = fresh->LoadFolder(std::move(*folder));
   if (!err) err = CheckButtonHandlers(*fresh);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+  const auto ms = [](auto from, auto to) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+  };
+  const auto end = std::chrono::steady_clock::now();
   if (err) {
     staged_.reset();  // what was waiting is older than the file now in error
     const std::string text = err->ToString();
@@ -190,8 +211,8 @@ void LiveReload::Poll(Scene& scene) {
   if (!error_.empty()) Log::Info("data reload: the data reads well again");
   error_.clear();
   HideError(scene);
-  Log::Info("data reload: edited data read in " + std::to_string(ms) +
-            " ms; it takes effect at the next reset");
+  Log::Info("data reload: edited data read in " + ms(readStarted, end) + " ms (" + ms(start, end) +
+            " ms of it on the frame); it takes effect at the next reset");
 }
 
 void LiveReload::TakeAtReset(Scene& scene) {

@@ -1,6 +1,8 @@
 // Live data reload (--watch): the templates and the scene files under the
 // assets folder are watched while the game runs. Once files were saved, the
-// data is read again (the whole folder, as at launch); good data waits for the next reset (the
+// data is read again (the whole folder, as at launch: the files are read and
+// their JSON parsed on a worker thread, the templates made of it on the frame
+// thread); good data waits for the next reset (the
 // restart tap or the next race) and is put into use there, so no race changes
 // under the player. A bad file's error (file and place) stands in an overlay
 // and in the log, and the data in use stays as it was. Progress, settings and
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@ class GameObject;
 class Label;
 class Scene;
 class TemplateLibrary;
+class DataFolder;
 
 // Tells whether anything under a folder changed since the last look.
 class AssetWatcher {
@@ -51,11 +55,14 @@ class LiveReload {
   LiveReload& operator=(const LiveReload&) = delete;
 
   // Before every frame. Costs a clock read; a few times a second it asks the
-  // watcher, and after a save reads the data and shows or clears the overlay.
+  // watcher. After a save it sets a worker reading the files; in the frame the
+  // reading is done, it makes the templates and shows or clears the overlay.
   void Poll(Scene& scene);
 
   // The error of the last reading ("" when it was good or none was made).
   const std::string& error() const { return error_; }
+  // Whether files are being read on the worker.
+  bool reading() const { return reading_.valid(); }
   // Whether good new data waits for the next reset.
   bool pending() const { return staged_ != nullptr; }
   // How many times new data has been put into use.
@@ -71,11 +78,15 @@ class LiveReload {
   void TakeAtReset(Scene& scene);
   void ShowError(Scene& scene);
   void HideError(Scene& scene);
+  void Build(Scene& scene, std::unique_ptr<DataFolder> folder,
+             std::chrono::steady_clock::time_point readStarted);
 
   std::filesystem::path assets_;
   AssetWatcher watcher_;
   std::chrono::steady_clock::time_point nextLook_{};
   bool dirty_ = false;
+  std::future<std::unique_ptr<DataFolder>> reading_;
+  std::chrono::steady_clock::time_point readStarted_{};
   std::unique_ptr<TemplateLibrary> staged_;
   std::string error_;
   int reloads_ = 0;
