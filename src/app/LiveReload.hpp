@@ -2,7 +2,7 @@
 // assets folder are watched while the game runs. Once files were saved, the
 // data is read again (the whole folder, as at launch: the files are read and
 // their JSON parsed on a worker thread, the templates made of it on the frame
-// thread); good data waits for the next reset (the
+// thread, a few pieces a frame); good data waits for the next reset (the
 // restart tap or the next race) and is put into use there, so no race changes
 // under the player. A bad file's error (file and place) stands in an overlay
 // and in the log, and the data in use stays as it was. Progress, settings and
@@ -25,6 +25,8 @@ class Label;
 class Scene;
 class TemplateLibrary;
 class DataFolder;
+class FolderLoad;
+struct LoadError;
 
 // Tells whether anything under a folder changed since the last look.
 class AssetWatcher {
@@ -55,14 +57,15 @@ class LiveReload {
   LiveReload& operator=(const LiveReload&) = delete;
 
   // Before every frame. Costs a clock read; a few times a second it asks the
-  // watcher. After a save it sets a worker reading the files; in the frame the
-  // reading is done, it makes the templates and shows or clears the overlay.
+  // watcher. After a save it sets a worker reading the files; once they are
+  // read it makes the templates, a few milliseconds' worth a frame, and at the
+  // end stages them or shows the error.
   void Poll(Scene& scene);
 
   // The error of the last reading ("" when it was good or none was made).
   const std::string& error() const { return error_; }
-  // Whether files are being read on the worker.
-  bool reading() const { return reading_.valid(); }
+  // Whether edited files are being read or made into templates.
+  bool reading() const { return reading_.valid() || load_ != nullptr; }
   // Whether good new data waits for the next reset.
   bool pending() const { return staged_ != nullptr; }
   // How many times new data has been put into use.
@@ -70,6 +73,8 @@ class LiveReload {
   // The overlay's text while it stands, else null.
   const Label* overlay() const;
 
+  // How long a frame spends making templates of what was read.
+  static constexpr std::chrono::microseconds kBuildPerFrame{3000};
   // How often files are looked at.
   static constexpr std::chrono::milliseconds kLookEvery{250};
 
@@ -78,8 +83,8 @@ class LiveReload {
   void TakeAtReset(Scene& scene);
   void ShowError(Scene& scene);
   void HideError(Scene& scene);
-  void Build(Scene& scene, std::unique_ptr<DataFolder> folder,
-             std::chrono::steady_clock::time_point readStarted);
+  void BuildSome(Scene& scene);
+  void Finish(Scene& scene, std::optional<LoadError> err);
 
   std::filesystem::path assets_;
   AssetWatcher watcher_;
@@ -87,6 +92,11 @@ class LiveReload {
   bool dirty_ = false;
   std::future<std::unique_ptr<DataFolder>> reading_;
   std::chrono::steady_clock::time_point readStarted_{};
+  std::unique_ptr<TemplateLibrary> building_;  // what `load_` fills
+  std::unique_ptr<FolderLoad> load_;
+  std::chrono::steady_clock::duration onFrames_{};  // spent building, over all frames
+  int buildFrames_ = 0;
+  std::chrono::steady_clock::duration worstFrame_{};
   std::unique_ptr<TemplateLibrary> staged_;
   std::string error_;
   int reloads_ = 0;

@@ -224,6 +224,9 @@ class FolderLoad {
   // Does the next piece; true once all is done or one failed.
   bool Step();
   bool done() const { return done_; }
+  // Whether the next piece is the last: the checks across every file, the
+  // biggest piece (a caller spreading the work may give it a frame of its own).
+  bool linkingNext() const;
   // Why the load failed, once done.
   const std::optional<LoadError>& error() const { return error_; }
 

@@ -396,6 +396,10 @@ FolderLoad::FolderLoad(TemplateLibrary& lib, DataFolder folder)
     : lib_(lib), folder_(std::move(folder)) {}
 FolderLoad::~FolderLoad() = default;
 
+bool FolderLoad::linkingNext() const {
+  return !done_ && folder_.files && !copying_ && next_ > folder_.files->templates.size();
+}
+
 bool FolderLoad::Step() {
   if (done_) return true;
   auto finish = [this](std::optional<LoadError> err) {
