@@ -165,12 +165,15 @@ void LiveReload::Poll(Scene& scene) {
   if (reading_.valid() && reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     std::unique_ptr<DataFolder> folder = reading_.get();
     // Templates are made of scene components, whose handles and memory
-    // belong to this thread: they are made here, spread over frames.
-    building_ = std::make_unique<TemplateLibrary>();
-    load_ = std::make_unique<FolderLoad>(*building_, std::move(*folder));
-    onFrames_ = {};
-    worstFrame_ = {};
-    buildFrames_ = 0;
+    // belong to this thread: they are made here, spread over frames. A file
+    // saved while the others were read makes the reading one to do again.
+    if (!dirty_) {
+      building_ = std::make_unique<TemplateLibrary>();
+      load_ = std::make_unique<FolderLoad>(*building_, std::move(*folder));
+      onFrames_ = {};
+      worstFrame_ = {};
+      buildFrames_ = 0;
+    }
   }
   if (load_) BuildSome(scene);
   const auto now = std::chrono::steady_clock::now();
