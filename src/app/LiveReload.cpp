@@ -1,5 +1,6 @@
 #include "app/LiveReload.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -161,22 +162,68 @@ const Label* LiveReload::overlay() const {
 }
 
 void LiveReload::Poll(Scene& scene) {
+  if (reading_.valid() && reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    std::unique_ptr<DataFolder> folder = reading_.get();
+    // Templates are made of scene components, whose handles and memory
+    // belong to this thread: they are made here, spread over frames. A file
+    // saved while the others were read makes the reading one to do again.
+    if (!dirty_) {
+      building_ = std::make_unique<TemplateLibrary>();
+      load_ = std::make_unique<FolderLoad>(*building_, std::move(*folder));
+      onFrames_ = {};
+      worstFrame_ = {};
+      buildFrames_ = 0;
+    }
+  }
+  if (load_) BuildSome(scene);
   const auto now = std::chrono::steady_clock::now();
   if (now < nextLook_) return;
   nextLook_ = now + kLookEvery;
   if (watcher_.Changed()) dirty_ = true;
-  if (!dirty_) return;
+  if (!dirty_ || reading_.valid()) return;
   dirty_ = false;
-  // Read on this thread: templates are made of scene components, whose
-  // handles and memory belong to the main thread. It happens only when a file
-  // was saved, in a --watch run.
+  // A file saved while the last reading was being made into templates: that
+  // one may mix old and new files, so it is dropped for a fresh reading.
+  load_.reset();
+  building_.reset();
+  readStarted_ = now;
+  // Reading the files and parsing their JSON touches nothing of the scene, so
+  // it runs on a worker.
+#ifdef __EMSCRIPTEN__
+  std::promise<std::unique_ptr<DataFolder>> done;  // the page has one thread
+  done.set_value(std::make_unique<DataFolder>(DataFolder::Read(assets_)));
+  reading_ = done.get_future();
+#else
+  reading_ = std::async(std::launch::async, [dir = assets_] {
+    return std::make_unique<DataFolder>(DataFolder::Read(dir));
+  });
+#endif
+}
+
+void LiveReload::BuildSome(Scene& scene) {
   const auto start = std::chrono::steady_clock::now();
-  auto fresh = std::make_unique<TemplateLibrary>();
-  std::optional<LoadError> err = fresh->LoadDirectory(assets_);
-  if (!err) err = CheckButtonHandlers(*fresh);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+  bool done = false;
+  // At least one piece a frame, then more while the frame's share lasts; the
+  // checks across files (the biggest piece, with the handler check after it)
+  // start a frame of their own.
+  do done = load_->Step();
+  while (!done && !load_->linkingNext() &&
+         std::chrono::steady_clock::now() - start < kBuildPerFrame);
+  std::optional<LoadError> err;
+  if (done) {
+    err = load_->error();
+    if (!err) err = CheckButtonHandlers(*building_);
+  }
+  const auto spent = std::chrono::steady_clock::now() - start;
+  onFrames_ += spent;
+  worstFrame_ = std::max(worstFrame_, spent);
+  ++buildFrames_;
+  if (done) Finish(scene, std::move(err));
+}
+
+void LiveReload::Finish(Scene& scene, std::optional<LoadError> err) {
+  load_.reset();
+  std::unique_ptr<TemplateLibrary> fresh = std::move(building_);
   if (err) {
     staged_.reset();  // what was waiting is older than the file now in error
     const std::string text = err->ToString();
@@ -190,8 +237,13 @@ void LiveReload::Poll(Scene& scene) {
   if (!error_.empty()) Log::Info("data reload: the data reads well again");
   error_.clear();
   HideError(scene);
-  Log::Info("data reload: edited data read in " + std::to_string(ms) +
-            " ms; it takes effect at the next reset");
+  const auto ms = [](std::chrono::steady_clock::duration d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  Log::Info("data reload: edited data read in " +
+            ms(std::chrono::steady_clock::now() - readStarted_) + " ms (" + ms(onFrames_) +
+            " ms of it on " + std::to_string(buildFrames_) + " frames, at most " + ms(worstFrame_) +
+            " ms in one); it takes effect at the next reset");
 }
 
 void LiveReload::TakeAtReset(Scene& scene) {

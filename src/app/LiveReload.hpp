@@ -1,6 +1,8 @@
 // Live data reload (--watch): the templates and the scene files under the
 // assets folder are watched while the game runs. Once files were saved, the
-// data is read again (the whole folder, as at launch); good data waits for the next reset (the
+// data is read again (the whole folder, as at launch: the files are read and
+// their JSON parsed on a worker thread, the templates made of it on the frame
+// thread, a few pieces a frame); good data waits for the next reset (the
 // restart tap or the next race) and is put into use there, so no race changes
 // under the player. A bad file's error (file and place) stands in an overlay
 // and in the log, and the data in use stays as it was. Progress, settings and
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,9 @@ class GameObject;
 class Label;
 class Scene;
 class TemplateLibrary;
+class DataFolder;
+class FolderLoad;
+struct LoadError;
 
 // Tells whether anything under a folder changed since the last look.
 class AssetWatcher {
@@ -51,11 +57,15 @@ class LiveReload {
   LiveReload& operator=(const LiveReload&) = delete;
 
   // Before every frame. Costs a clock read; a few times a second it asks the
-  // watcher, and after a save reads the data and shows or clears the overlay.
+  // watcher. After a save it sets a worker reading the files; once they are
+  // read it makes the templates, a few milliseconds' worth a frame, and at the
+  // end stages them or shows the error.
   void Poll(Scene& scene);
 
   // The error of the last reading ("" when it was good or none was made).
   const std::string& error() const { return error_; }
+  // Whether edited files are being read or made into templates.
+  bool reading() const { return reading_.valid() || load_ != nullptr; }
   // Whether good new data waits for the next reset.
   bool pending() const { return staged_ != nullptr; }
   // How many times new data has been put into use.
@@ -63,6 +73,8 @@ class LiveReload {
   // The overlay's text while it stands, else null.
   const Label* overlay() const;
 
+  // How long a frame spends making templates of what was read.
+  static constexpr std::chrono::microseconds kBuildPerFrame{3000};
   // How often files are looked at.
   static constexpr std::chrono::milliseconds kLookEvery{250};
 
@@ -71,11 +83,20 @@ class LiveReload {
   void TakeAtReset(Scene& scene);
   void ShowError(Scene& scene);
   void HideError(Scene& scene);
+  void BuildSome(Scene& scene);
+  void Finish(Scene& scene, std::optional<LoadError> err);
 
   std::filesystem::path assets_;
   AssetWatcher watcher_;
   std::chrono::steady_clock::time_point nextLook_{};
   bool dirty_ = false;
+  std::future<std::unique_ptr<DataFolder>> reading_;
+  std::chrono::steady_clock::time_point readStarted_{};
+  std::unique_ptr<TemplateLibrary> building_;  // what `load_` fills
+  std::unique_ptr<FolderLoad> load_;
+  std::chrono::steady_clock::duration onFrames_{};  // spent building, over all frames
+  int buildFrames_ = 0;
+  std::chrono::steady_clock::duration worstFrame_{};
   std::unique_ptr<TemplateLibrary> staged_;
   std::string error_;
   int reloads_ = 0;

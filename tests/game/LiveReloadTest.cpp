@@ -223,6 +223,45 @@ TEST(LiveReload, ABadFileIsShownWithItsPlaceAndTheOldDataStays) {
   EXPECT_EQ(run.reload().reloads(), 1);
 }
 
+// The files are read on a worker and made into templates over several frames:
+// the frames go on while an edit is being read, good or bad, and its outcome
+// is the same as when it was read all at once.
+TEST(LiveReload, AnEditIsReadWhileTheFramesGoOn) {
+  struct Case {
+    const char* to;
+    bool good;
+  };
+  for (const Case& c : {Case{"\"mInitSpeed\": 7.25", true}, Case{"\"mInitSpeed\": [6]", false}}) {
+    SCOPED_TRACE(c.to);
+    WatchedGame run;
+    ASSERT_TRUE(run.ok());
+    run.Seconds(0.5);
+    run.Edit(kPlayer, "\"mInitSpeed\": 6", c.to);
+    int framesWhileReading = 0;
+    ASSERT_TRUE(run.Until([&] {
+      if (run.reload().reading()) ++framesWhileReading;
+      return run.reload().pending() || !run.reload().error().empty();
+    })) << "the edit was never read";
+    // The frame that saw the save only set the worker going, and the checks
+    // across files wait for a frame after the first templates were made.
+    EXPECT_GE(framesWhileReading, 2);
+    EXPECT_FALSE(run.reload().reading());
+    EXPECT_EQ(run.reload().pending(), c.good);
+    if (c.good) {
+      EXPECT_EQ(run.reload().error(), "");
+      EXPECT_EQ(run.reload().overlay(), nullptr);
+      const TemplateDef* player = TemplateLibrary::Main().Find("PlayerCutter");
+      ASSERT_TRUE(player);
+      EXPECT_EQ(player->RootPrototype<PlayerController>()->mInitSpeed, 6) << "taken before a reset";
+    } else {
+      EXPECT_NE(run.reload().error().find("PlayerCutter.json: at /components/3/mInitSpeed"),
+                std::string::npos)
+          << run.reload().error();
+      ASSERT_NE(run.reload().overlay(), nullptr);
+    }
+  }
+}
+
 TEST(LiveReload, WithoutWatchNothingWatchesOrHooksTheReset) {
   WatchedGame run(/*watch=*/false);
   ASSERT_TRUE(run.ok());

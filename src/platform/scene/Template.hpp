@@ -102,6 +102,25 @@ struct LoadError {
   std::string ToString() const;
 };
 
+// A data folder's files read from disk and parsed as JSON, with nothing made
+// of them yet. Reading one makes no objects or components, so it may happen
+// on any thread; TemplateLibrary::LoadFolder makes the templates of it.
+class DataFolder {
+ public:
+  DataFolder();
+  ~DataFolder();
+  DataFolder(DataFolder&&) noexcept;
+  DataFolder& operator=(DataFolder&&) noexcept;
+
+  // Reads <dir>/scene.json, the files it includes and every .json under
+  // <dir>/templates and <dir>/ui. A file that cannot be read or is not JSON is
+  // kept as such: LoadFolder reports it where LoadDirectory would.
+  static DataFolder Read(const std::filesystem::path& dir);
+
+  struct Files;  // defined where it is read
+  std::unique_ptr<Files> files;
+};
+
 // A set of parsed templates (and optionally a scene) that refer to each other.
 class TemplateLibrary {
  public:
@@ -136,6 +155,10 @@ class TemplateLibrary {
 
   // Loads <dir>/scene.json and every .json under <dir>/templates and <dir>/ui.
   std::optional<LoadError> LoadDirectory(const std::filesystem::path& dir);
+  // The same from a folder read before (perhaps on another thread): makes the
+  // templates and the scene, with the same checks and errors in the same order.
+  // FolderLoad does it a piece at a time.
+  std::optional<LoadError> LoadFolder(DataFolder folder);
 
   // Forgets every template and the scene. No scene built from them may remain.
   void Clear();
@@ -156,9 +179,22 @@ class TemplateLibrary {
   struct PendingCopy;
 
  private:
+  friend class FolderLoad;
   struct Json;  // parsed JSON text, defined where it is read
+  // Where a walk over the copies waiting to be made has got to.
+  struct CopyWalk {
+    size_t at = 0;
+    bool progress = false;  // whether this pass over the list made one
+  };
+  // Makes the next copy that can be made. `more` turns false once none is
+  // left, or when a whole pass made none (then the error says why).
+  std::optional<LoadError> CopyStep(CopyWalk& walk, bool& more);
   std::optional<LoadError> ParseTemplate(const std::string& name, const Json& source,
                                          const std::string& file);
+  std::optional<LoadError> AddTemplateJson(std::string name, std::string_view text,
+                                           const Json& parsed, std::string file);
+  std::optional<LoadError> SetSceneJson(const Json& parsed, std::string file,
+                                        const DataFolder::Files* preread);
   std::optional<LoadError> MakeCopies();
 
   std::vector<std::string> layers_;
@@ -172,6 +208,36 @@ class TemplateLibrary {
   // Contents replaced by Adopt, kept for whatever still points into them.
   std::vector<std::unique_ptr<TemplateDef>> retired_;
   bool settingsSeen_ = false;
+};
+
+// Makes a library of a folder read before, one piece of work at a time: the
+// scene, one file, one copy of a template, the checks that span files. The
+// work can so be spread over frames; the library is whole only once Step()
+// returned true, and then holds what LoadFolder would have made, with the
+// same first error.
+class FolderLoad {
+ public:
+  FolderLoad(TemplateLibrary& lib, DataFolder folder);  // `lib` must outlive this
+  ~FolderLoad();
+  FolderLoad(const FolderLoad&) = delete;
+  FolderLoad& operator=(const FolderLoad&) = delete;
+  // Does the next piece; true once all is done or one failed.
+  bool Step();
+  bool done() const { return done_; }
+  // Whether the next piece is the last: the checks across every file, the
+  // biggest piece (a caller spreading the work may give it a frame of its own).
+  bool linkingNext() const;
+  // Why the load failed, once done.
+  const std::optional<LoadError>& error() const { return error_; }
+
+ private:
+  TemplateLibrary& lib_;
+  DataFolder folder_;
+  size_t next_ = 0;  // 0: the scene; then the files in order
+  bool copying_ = true;
+  TemplateLibrary::CopyWalk walk_;
+  bool done_ = false;
+  std::optional<LoadError> error_;
 };
 
 // Instantiates a typed template reference and returns the root's T (the new

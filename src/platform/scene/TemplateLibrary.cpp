@@ -75,8 +75,14 @@ TemplateLibrary& TemplateLibrary::Main() {
 std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std::string_view text,
                                                           std::string file) {
   LoadError err;
-  std::optional<json> j = ParseJson(text, file, err);
-  if (!j) return err;
+  std::optional<json> parsed = ParseJson(text, file, err);
+  if (!parsed) return err;
+  return AddTemplateJson(std::move(name), text, Json{*parsed}, std::move(file));
+}
+
+std::optional<LoadError> TemplateLibrary::AddTemplateJson(std::string name, std::string_view text,
+                                                          const Json& parsed, std::string file) {
+  const json* j = &parsed.value;
   if (templates_.count(name)) {
     return LoadError{
         file, "",
@@ -113,7 +119,7 @@ std::optional<LoadError> TemplateLibrary::AddTemplateText(std::string name, std:
     return std::nullopt;
   }
   sources_[name] = std::string(text);
-  return ParseTemplate(name, Json{*j}, file);
+  return ParseTemplate(name, parsed, file);
 }
 std::optional<LoadError> TemplateLibrary::ParseTemplate(const std::string& name, const Json& source,
                                                         const std::string& file) {
@@ -150,34 +156,49 @@ void ReplaceTexts(json& node, const std::map<std::string, std::string>& replace,
 }  // namespace
 
 std::optional<LoadError> TemplateLibrary::MakeCopies() {
-  // A copy can copy a copy: make the ones whose template is there, until none is left.
-  bool progress = true;
-  while (!copies_.empty() && progress) {
-    progress = false;
-    for (size_t i = 0; i < copies_.size();) {
-      const PendingCopy& c = *copies_[i];
-      auto src = sources_.find(c.base);
-      if (src == sources_.end()) {
-        ++i;
-        continue;
-      }
-      json j = json::parse(src->second);
-      std::map<std::string, int> used;
-      ReplaceTexts(j, c.replace, used);
-      for (const auto& [from, to] : c.replace) {
-        if (!used.count(from))
-          return LoadError{c.file, "/replace/" + from,
-                           "the template \"" + c.base + "\" holds no value \"" + from + "\""};
-      }
-      const std::string text = j.dump();
-      if (auto err = ParseTemplate(c.name, Json{j}, c.file + " (a copy of " + c.base + ")"))
-        return err;
-      sources_[c.name] = text;
-      copies_.erase(copies_.begin() + static_cast<long>(i));
-      progress = true;
+  CopyWalk walk;
+  bool more = true;
+  while (more)
+    if (auto err = CopyStep(walk, more)) return err;
+  return std::nullopt;
+}
+
+std::optional<LoadError> TemplateLibrary::CopyStep(CopyWalk& walk, bool& more) {
+  // A copy can copy a copy: passes over the list make the ones whose template
+  // is there, until none is left or a pass makes none.
+  more = true;
+  for (;;) {
+    if (copies_.empty()) {
+      more = false;
+      return std::nullopt;
     }
+    if (walk.at >= copies_.size()) {
+      if (!walk.progress) break;
+      walk = CopyWalk{};  // another pass
+    }
+    const PendingCopy& c = *copies_[walk.at];
+    auto src = sources_.find(c.base);
+    if (src == sources_.end()) {
+      ++walk.at;
+      continue;
+    }
+    json j = json::parse(src->second);
+    std::map<std::string, int> used;
+    ReplaceTexts(j, c.replace, used);
+    for (const auto& [from, to] : c.replace) {
+      if (!used.count(from))
+        return LoadError{c.file, "/replace/" + from,
+                         "the template \"" + c.base + "\" holds no value \"" + from + "\""};
+    }
+    const std::string text = j.dump();
+    if (auto err = ParseTemplate(c.name, Json{j}, c.file + " (a copy of " + c.base + ")"))
+      return err;
+    sources_[c.name] = text;
+    copies_.erase(copies_.begin() + static_cast<long>(walk.at));
+    walk.progress = true;
+    return std::nullopt;  // one made
   }
-  if (copies_.empty()) return std::nullopt;
+  more = false;
   const PendingCopy& c = *copies_.front();
   for (const auto& other : copies_) {
     if (other->name == c.base)
@@ -197,11 +218,17 @@ std::optional<LoadError> TemplateLibrary::SetSceneText(std::string_view text, st
   LoadError err;
   std::optional<json> j = ParseJson(text, file, err);
   if (!j) return err;
+  return SetSceneJson(Json{*j}, std::move(file), nullptr);
+}
+
+std::optional<LoadError> TemplateLibrary::SetSceneJson(const Json& parsed, std::string file,
+                                                       const DataFolder::Files* preread) {
+  const json* j = &parsed.value;
   auto def = std::make_unique<TemplateDef>();
   def->name = "scene";
   def->file = file;
   const size_t pendingBefore = pending_.size();
-  if (auto readErr = ReadScene(*this, pending_, *j, *def, settings_)) {
+  if (auto readErr = ReadScene(*this, pending_, *j, *def, settings_, preread)) {
     pending_.resize(pendingBefore);  // they point into the scene it drops
     return readErr;
   }
@@ -316,25 +343,97 @@ std::vector<std::string> TemplateLibrary::TemplateNames() const {
   return out;
 }
 
-std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
-  const std::filesystem::path scenePath = dir / "scene.json";
-  std::optional<std::string> text = ReadFile(scenePath);
-  if (!text) return LoadError{scenePath.string(), "", "cannot read the launch scene"};
-  if (auto err = SetSceneText(*text, scenePath.string())) return err;
-  std::vector<std::filesystem::path> files;
+DataFolder::DataFolder() = default;
+DataFolder::~DataFolder() = default;
+DataFolder::DataFolder(DataFolder&&) noexcept = default;
+DataFolder& DataFolder::operator=(DataFolder&&) noexcept = default;
+
+DataFolder DataFolder::Read(const std::filesystem::path& dir) {
+  DataFolder folder;
+  folder.files = std::make_unique<Files>();
+  Files& f = *folder.files;
+  f.scene.Read(dir / "scene.json");
+  // The scene's includes as the scene's reading will ask for them; a list it
+  // turns down is reported there, and anything not read here is read there.
+  if (f.scene.json && f.scene.json->is_object() && f.scene.json->contains("include")) {
+    const json& inc = f.scene.json->at("include");
+    if (inc.is_array())
+      for (const json& entry : inc) {
+        if (!entry.is_string()) continue;
+        const std::optional<std::filesystem::path> p =
+            IncludedPath(f.scene.path, entry.get<std::string>());
+        if (p && !f.included.count(p->string())) f.included[p->string()].Read(*p);
+      }
+  }
+  std::vector<std::filesystem::path> paths;
   for (const char* sub : {"templates", "ui"}) {
     const std::filesystem::path root = dir / sub;
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) continue;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+      if (it->is_regular_file() && it->path().extension() == ".json") paths.push_back(it->path());
     }
   }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files)
-    if (auto err = AddTemplateFile(f)) return err;
-  return Link();
+  std::sort(paths.begin(), paths.end());
+  f.templates.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) f.templates[i].Read(paths[i]);
+  return folder;
+}
+
+std::optional<LoadError> TemplateLibrary::LoadDirectory(const std::filesystem::path& dir) {
+  return LoadFolder(DataFolder::Read(dir));
+}
+
+std::optional<LoadError> TemplateLibrary::LoadFolder(DataFolder folder) {
+  FolderLoad load(*this, std::move(folder));
+  while (!load.Step()) {
+  }
+  return load.error();
+}
+
+FolderLoad::FolderLoad(TemplateLibrary& lib, DataFolder folder)
+    : lib_(lib), folder_(std::move(folder)) {}
+FolderLoad::~FolderLoad() = default;
+
+bool FolderLoad::linkingNext() const {
+  return !done_ && folder_.files && !copying_ && next_ > folder_.files->templates.size();
+}
+
+bool FolderLoad::Step() {
+  if (done_) return true;
+  auto finish = [this](std::optional<LoadError> err) {
+    error_ = std::move(err);
+    done_ = true;
+    folder_ = DataFolder();  // the parsed files are no longer needed
+    return true;
+  };
+  if (!folder_.files) return finish(LoadError{"", "", "no data folder was read"});
+  const DataFolder::Files& f = *folder_.files;
+  using Json = TemplateLibrary::Json;
+  if (next_ == 0) {
+    ++next_;
+    const std::string scenePath = f.scene.path.string();
+    if (!f.scene.text) return finish(LoadError{scenePath, "", "cannot read the launch scene"});
+    if (!f.scene.json) return finish(f.scene.error);
+    if (auto err = lib_.SetSceneJson(Json{*f.scene.json}, scenePath, &f)) return finish(err);
+    return false;
+  }
+  if (next_ <= f.templates.size()) {
+    const ReadFileResult& t = f.templates[next_ - 1];
+    ++next_;
+    if (!t.text) return finish(LoadError{t.path.string(), "", "cannot read the file"});
+    if (!t.json) return finish(t.error);
+    if (auto err =
+            lib_.AddTemplateJson(t.path.stem().string(), *t.text, Json{*t.json}, t.path.string()))
+      return finish(err);
+    return false;
+  }
+  if (copying_) {
+    if (auto err = lib_.CopyStep(walk_, copying_)) return finish(err);
+    return false;
+  }
+  return finish(lib_.Link());
 }
 
 const TemplateDef* TemplateLibrary::Adopt(TemplateLibrary&& fresh) {

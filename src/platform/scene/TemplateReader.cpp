@@ -738,6 +738,20 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
+void ReadFileResult::Read(const std::filesystem::path& p) {
+  path = p;
+  text = ReadFile(p);
+  if (text) json = ParseJson(*text, p.string(), error);
+}
+
+std::optional<std::filesystem::path> IncludedPath(const std::filesystem::path& sceneFile,
+                                                  const std::string& rel) {
+  if (rel.empty() || std::filesystem::path(rel).is_absolute() ||
+      rel.find("..") != std::string::npos)
+    return std::nullopt;
+  return sceneFile.parent_path() / rel;
+}
+
 std::optional<LoadError> ReadTemplate(
     TemplateLibrary& lib, std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
     const json& j, TemplateDef& def) {
@@ -753,7 +767,8 @@ std::optional<LoadError> ReadTemplate(
 
 std::optional<LoadError> ReadScene(TemplateLibrary& lib,
                                    std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
-                                   const json& j, TemplateDef& def, SceneSettings& settingsOut) {
+                                   const json& j, TemplateDef& def, SceneSettings& settingsOut,
+                                   const DataFolder::Files* preread) {
   const std::string& file = def.file;
   try {
     if (!j.is_object()) Throw(file, "", "expected an object with \"settings\" and \"objects\"");
@@ -763,28 +778,36 @@ std::optional<LoadError> ReadScene(TemplateLibrary& lib,
     }
     Parser parser(lib, pending, def, true);
     // Included files add root objects to the scene; their JSON must outlive the parse.
-    std::vector<std::pair<std::string, json>> included;
+    std::vector<std::pair<std::string, const json*>> included;
+    std::vector<std::unique_ptr<ReadFileResult>> readHere;  // those not read before
     if (j.contains("include")) {
       const json& inc = j.at("include");
       if (!inc.is_array()) Throw(file, "/include", "expected a list of file names");
-      const std::filesystem::path base = std::filesystem::path(file).parent_path();
       for (size_t i = 0; i < inc.size(); ++i) {
         const std::string where = "/include/" + std::to_string(i);
         if (!inc[i].is_string()) Throw(file, where, "expected a file name");
         const std::string rel = inc[i].get<std::string>();
-        if (rel.empty() || std::filesystem::path(rel).is_absolute() ||
-            rel.find("..") != std::string::npos)
+        const std::optional<std::filesystem::path> path = IncludedPath(file, rel);
+        if (!path)
           Throw(file, where, "an included file is named relative to the scene, inside its folder");
-        const std::filesystem::path p = base / rel;
-        std::optional<std::string> incText = ReadFile(p);
-        if (!incText) Throw(file, where, "cannot read the included file " + p.string());
-        LoadError incErr;
-        std::optional<json> parsed = ParseJson(*incText, p.string(), incErr);
-        if (!parsed) throw Fail{incErr};
+        const std::filesystem::path& p = *path;
+        const ReadFileResult* read = nullptr;
+        if (preread) {
+          auto it = preread->included.find(p.string());
+          if (it != preread->included.end()) read = &it->second;
+        }
+        if (!read) {
+          readHere.push_back(std::make_unique<ReadFileResult>());
+          readHere.back()->Read(p);
+          read = readHere.back().get();
+        }
+        if (!read->text) Throw(file, where, "cannot read the included file " + p.string());
+        if (!read->json) throw Fail{read->error};
+        const json* parsed = &*read->json;
         if (!parsed->is_object() || parsed->size() != 1 || !parsed->contains("objects") ||
             !parsed->at("objects").is_array())
           Throw(p.string(), "", "an included scene file holds just {\"objects\": [...]}");
-        included.emplace_back(p.string(), std::move(*parsed));
+        included.emplace_back(p.string(), parsed);
       }
     }
     if (j.contains("settings")) {
@@ -818,7 +841,7 @@ std::optional<LoadError> ReadScene(TemplateLibrary& lib,
     }
     for (const auto& [incFile, incJson] : included) {
       parser.SetCurrentFile(incFile);
-      const json& objs = incJson.at("objects");
+      const json& objs = incJson->at("objects");
       for (size_t i = 0; i < objs.size(); ++i)
         parser.ParseObject(objs[i], "/objects/" + std::to_string(i), -1, Vec3(0), "");
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -47,6 +48,27 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, const std::string
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
 
+// One data file read from disk and parsed, before anything is made of it.
+struct ReadFileResult {
+  std::filesystem::path path;
+  std::optional<std::string> text;     // none: the file cannot be read
+  std::optional<nlohmann::json> json;  // none (with a text): `error` says why
+  LoadError error;
+  void Read(const std::filesystem::path& p);
+};
+
+struct DataFolder::Files {
+  ReadFileResult scene;
+  // The scene's included files, by the path the scene names them with.
+  std::map<std::string, ReadFileResult, std::less<>> included;
+  std::vector<ReadFileResult> templates;  // in the order they are added
+};
+
+// The file a scene's "include" entry names, or none when the name is not one
+// relative to the scene and inside its folder.
+std::optional<std::filesystem::path> IncludedPath(const std::filesystem::path& sceneFile,
+                                                  const std::string& rel);
+
 // Reads one template's object tree and components into `def` (its name and
 // file already set). Checks that need other templates go to `pending`.
 std::optional<LoadError> ReadTemplate(
@@ -55,10 +77,12 @@ std::optional<LoadError> ReadTemplate(
 
 // Reads a scene file (and the files it includes) into `def` (its file already
 // set). Its settings go to `settings` and their layers to the library as soon
-// as they are read, before the objects that name them.
+// as they are read, before the objects that name them. Included files come
+// from `preread` when it holds them, else from the disk.
 std::optional<LoadError> ReadScene(TemplateLibrary& lib,
                                    std::vector<std::unique_ptr<TemplateLibrary::Pending>>& pending,
                                    const nlohmann::json& j, TemplateDef& def,
-                                   SceneSettings& settings);
+                                   SceneSettings& settings,
+                                   const DataFolder::Files* preread = nullptr);
 
 }  // namespace swathe

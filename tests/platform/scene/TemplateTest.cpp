@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/scene/SceneTestSupport.hpp"
 #include "support/TempDir.hpp"
@@ -518,6 +519,81 @@ TEST_F(TemplateTest, ADirectoryLoadsTheSceneAndItsTemplates) {
   EXPECT_NE(err->ToString().find("Bad.json: at /components/0/speed: expected a number"),
             std::string::npos)
       << err->ToString();
+}
+
+// A folder is read (on another thread here, as the live reload does) into
+// parsed files; making the library of it later needs the disk no more, takes
+// several steps, and ends as loading the folder would, bad files included.
+TEST_F(TemplateTest, AFolderReadBeforeIsMadeWithoutTheDiskAPieceAtATime) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "templates");
+  std::filesystem::create_directories(dir.path() / "scene");
+  const std::filesystem::path more = dir.path() / "scene" / "more.json";
+  const std::filesystem::path grass = dir.path() / "templates" / "Grass.json";
+  auto write = [&](const std::string& sceneMore, const std::string& grassText) {
+    std::ofstream(dir / "scene.json") << R"({"settings": {"layers": ["Default"]},
+      "include": ["scene/more.json"],
+      "objects": [{"name": "Manager", "components": [{"type": "Sample", "prefab": "Rice"}]}]})";
+    std::ofstream(more) << sceneMore;
+    std::ofstream(grass) << grassText;
+    std::ofstream(dir.path() / "templates" / "Rice.json")
+        << R"({"copyOf": "Grass", "replace": {"grass": "rice"}})";
+  };
+  const std::string goodMore = R"({"objects": [{"name": "Screens"}]})";
+  const std::string goodGrass = R"({"components": [{"type": "Sample", "text": "grass"}]})";
+  auto readOnAThread = [&] {
+    DataFolder folder;
+    std::thread([&] { folder = DataFolder::Read(dir.path()); }).join();
+    return folder;
+  };
+
+  write(goodMore, goodGrass);
+  DataFolder folder = readOnAThread();
+  // What is on the disk now is no longer what is made.
+  write("{", R"({"components": [{"type": "Sample", "text": 5}]})");
+  std::filesystem::remove(more);
+  TemplateLibrary l;
+  FolderLoad load(l, std::move(folder));
+  int steps = 1;
+  while (!load.Step()) ++steps;
+  ASSERT_FALSE(load.error()) << load.error()->ToString();
+  EXPECT_GE(steps, 5) << "the scene, two files, a copy and the checks";
+  ASSERT_TRUE(l.Find("Rice"));
+  EXPECT_EQ(l.Find("Rice")->RootPrototype<Sample>()->text, "rice");
+  Scene made;
+  made.Load(*l.scene());
+  EXPECT_NE(made.Find("Screens"), nullptr) << "the included file as it was read";
+  EXPECT_EQ(made.Find("Manager")->GetComponent<Sample>()->prefab.def(), l.Find("Rice"));
+
+  // Files that were bad when read give the errors a load from the disk gives.
+  struct Case {
+    const char* what;
+    std::string more, grass;
+    bool removeMore;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an included file missing", goodMore, goodGrass, true, "cannot read the included file"},
+      {"an included file not JSON", "{", goodGrass, false, "more.json: not valid JSON"},
+      {"a template of a wrong value", goodMore,
+       R"({"components": [{"type": "Sample", "text": 5}]})", false,
+       "Grass.json: at /components/0/text: expected a text"},
+      {"a template not JSON", goodMore, "[", false, "Grass.json: not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.more, c.grass);
+    if (c.removeMore) std::filesystem::remove(more);
+    TemplateLibrary fromDisk, fromRead;
+    const std::optional<LoadError> direct = fromDisk.LoadDirectory(dir.path());
+    ASSERT_TRUE(direct);
+    EXPECT_NE(direct->ToString().find(c.error), std::string::npos) << direct->ToString();
+    DataFolder bad = readOnAThread();
+    write(goodMore, goodGrass);  // mended after the reading: too late for it
+    const std::optional<LoadError> later = fromRead.LoadFolder(std::move(bad));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->ToString(), direct->ToString());
+  }
 }
 
 // A tree built ahead from a template is outside the scene and asleep until
