@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/App.hpp"
 #include "app/Bot.hpp"
@@ -75,12 +76,15 @@ class WatchedGame {
     while (game_->scene().clock().time + 1e-6 < end) Frame();
   }
   // Frames until `done` holds, for at most `realSeconds` of wall time: the
-  // watcher looks at the files on the wall clock, a few times a second.
+  // watcher looks at the files on the wall clock, a few times a second. The
+  // frames are paced as a window's would be, or a fast machine runs a whole
+  // race between two looks.
   bool Until(const std::function<bool()>& done, double realSeconds = 10) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
   }
