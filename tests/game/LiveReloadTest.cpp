@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/App.hpp"
-#include "app/Bot.hpp"
 #include "app/LiveReload.hpp"
 #include "core/DataManager.hpp"
 #include "core/GameManager.hpp"
@@ -24,6 +23,7 @@
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "support/BotGame.hpp"
 #include "support/TempDir.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
@@ -41,40 +41,22 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
-class WatchedGame {
+// The assets copy is made before the game boots on it.
+struct AssetsCopy {
+  AssetsCopy() { fs::copy(SWATHE_TEST_ASSETS, dir.path(), fs::copy_options::recursive); }
+  test::TempDir dir;
+};
+
+class WatchedGame : private AssetsCopy, public test::BotGame {
  public:
-  explicit WatchedGame(bool watch = true) {
-    fs::copy(SWATHE_TEST_ASSETS, assets_.path(), fs::copy_options::recursive);
-    Options o;
-    o.mode = RunMode::Headless;
-    o.assetsDir = assets_.path();
-    o.dataDir = data_.path();
-    o.watch = watch;
-    std::string error;
-    game_ = Game::Boot(o, error);
-    EXPECT_TRUE(game_) << error;
-  }
-  ~WatchedGame() {
-    Input::InjectAxis("Horizontal", 0);
-    game_.reset();
-    Store::SetMain(nullptr);
-  }
-  bool ok() const { return game_ != nullptr; }
-  Game& game() { return *game_; }
-  LiveReload& reload() { return *game_->liveReload(); }
-  GameManager& gm() { return *GameManager::Instance.Get(); }
+  explicit WatchedGame(bool watch = true)
+      : BotGame([this, watch](Options& o) {
+          o.assetsDir = dir.path();
+          o.watch = watch;
+        }) {}
+  LiveReload& reload() { return *game().liveReload(); }
   PlayerController& player() { return *gm().mPlayer.Get(); }
 
-  // One frame; the bot steers while a race runs, so races last.
-  void Frame() {
-    if (GameManager::Instance && gm().mGameState == E_GameState::RunGame)
-      Input::InjectAxis("Horizontal", bot_.Steer(*game_));
-    game_->Frame(1.0 / 60);
-  }
-  void Seconds(double s) {
-    const double end = game_->scene().clock().time + s;
-    while (game_->scene().clock().time + 1e-6 < end) Frame();
-  }
   // Frames until `done` holds, for at most `realSeconds` of wall time: the
   // watcher looks at the files on the wall clock, a few times a second. The
   // frames are paced as a window's would be, or a fast machine runs a whole
@@ -88,18 +70,6 @@ class WatchedGame {
     }
     return true;
   }
-  bool Tap(const std::string& handler) {
-    std::string why;
-    const bool landed = Ui::TapButtonOnScreen(game_->scene(), handler, &why);
-    EXPECT_TRUE(landed) << handler << ": " << why;
-    return landed;
-  }
-  void StartRace() {
-    Seconds(2);
-    ASSERT_TRUE(Tap("ButtonStartGame"));
-    Seconds(1);
-    ASSERT_EQ(gm().mGameState, E_GameState::RunGame);
-  }
   // The pause menu's restart: a reset and a new race on the same track.
   void Restart() {
     ASSERT_TRUE(Tap("ButtonPause"));
@@ -109,18 +79,13 @@ class WatchedGame {
   }
   // Replaces the first `from` in an assets file with `to`, as an editor saves it.
   void Edit(const std::string& file, const std::string& from, const std::string& to) {
-    const fs::path p = assets_.path() / file;
+    const fs::path p = dir.path() / file;
     std::string text = ReadText(p);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from << " is not in " << file;
     text.replace(at, from.size(), to);
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
   }
-
- private:
-  test::TempDir assets_, data_;
-  std::unique_ptr<Game> game_;
-  Bot bot_;
 };
 
 constexpr const char* kPlayer = "templates/race/PlayerCutter.json";

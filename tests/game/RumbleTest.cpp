@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/App.hpp"
-#include "app/Bot.hpp"
 #include "core/GameManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/Collider.hpp"
@@ -20,7 +19,7 @@
 #include "platform/services/Haptics.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/UiSystem.hpp"
-#include "support/TempDir.hpp"
+#include "support/BotGame.hpp"
 #include "vehicles/AIController.hpp"
 #include "vehicles/PlayerAIManager.hpp"
 #include "vehicles/PlayerController.hpp"
@@ -65,49 +64,13 @@ void PullOut(int32_t id) {
   Input::HandleEvent(e);
 }
 
-class PadRun {
+class PadRun : public test::BotGame {
  public:
-  PadRun() {
-    Options o;
-    o.mode = RunMode::Headless;
-    o.assetsDir = SWATHE_TEST_ASSETS;
-    o.dataDir = data_.path();
-    std::string error;
-    game_ = Game::Boot(o, error);
-    EXPECT_TRUE(game_) << error;
-    Haptics::ClearRecorded();
-  }
+  PadRun() { Haptics::ClearRecorded(); }
   ~PadRun() {
     for (int32_t id : {1, 2}) PullOut(id);
-    Input::InjectAxis("Horizontal", 0);
-    game_.reset();
-    Store::SetMain(nullptr);
   }
-  bool ok() const { return game_ != nullptr; }
-  GameManager& gm() { return *GameManager::Instance.Get(); }
-  double now() const { return game_->scene().clock().time; }
-  // A frame; while a race runs the bot steers, or `steer` when given.
-  void Frame(std::optional<float> steer = std::nullopt) {
-    if (gm().mGameState == E_GameState::RunGame)
-      Input::InjectAxis("Horizontal", steer ? *steer : bot_.Steer(*game_));
-    game_->Frame(1.0 / 60);
-  }
-  void Seconds(double s) {
-    const double end = now() + s;
-    while (now() + 1e-6 < end) Frame();
-  }
-  bool Tap(const std::string& handler) {
-    std::string why;
-    const bool landed = Ui::TapButtonOnScreen(game_->scene(), handler, &why);
-    EXPECT_TRUE(landed) << handler << ": " << why;
-    return landed;
-  }
-  void StartRace() {
-    Seconds(2);
-    ASSERT_TRUE(Tap("ButtonStartGame"));
-    Seconds(3);
-    ASSERT_EQ(gm().mGameState, E_GameState::RunGame);
-  }
+  void StartRace() { BotGame::StartRace(3); }
   // Frames until the throttle lets a new pulse through, then an opponent
   // ahead of the start is hit by the player, as its trigger reports it.
   bool KnockOutAnOpponent() {
@@ -139,11 +102,6 @@ class PadRun {
     }
     return {};
   }
-
- private:
-  test::TempDir data_;
-  std::unique_ptr<Game> game_;
-  Bot bot_;
 };
 
 void ExpectTicks(const std::vector<Rumble>& rumbles) {
