@@ -20,6 +20,7 @@
 #include "app/Components.hpp"
 #include "app/RaceSession.hpp"
 #include "core/GameManager.hpp"
+#include "core/GraphicsSettings.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Screen.hpp"
@@ -100,6 +101,7 @@ struct WebApp {
       return false;
     }
     Log::Info("seed " + std::to_string(options.seed));
+    GraphicsSettings::SetLaunchFlags(options.msaa, options.renderScale);
     renderer = game->scene().AddSystem<Renderer>(game->scene());
     UseTrackForShadows(*renderer);
     fixedStep = !options.record.empty() || !options.replay.empty() || options.autoplay;
