@@ -952,7 +952,14 @@ struct PhysicsWorld::Impl {
       const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o->getUserIndex() == kKindCollider)
         return Accept(static_cast<const ColliderState*>(o->getUserPointer()));
-      return o->getUserIndex() == kKindBody;
+      if (o->getUserIndex() != kKindBody) return false;
+      // A body whose solids all lie outside the query is never cast against:
+      // every part it could report would be turned down below (a wreck's
+      // limbs to a ray looking for cars, a car to a ground ray).
+      const auto* b = static_cast<const BodyState*>(o->getUserPointer());
+      for (const ColliderState* s : b->colliders)
+        if (s->shape && !s->trigger && Accept(s)) return true;
+      return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                              bool normalInWorldSpace) override {

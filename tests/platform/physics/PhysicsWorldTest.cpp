@@ -105,6 +105,44 @@ TEST_F(QueriesTest, ARayFindsTheChildColliderOfABody) {
   EXPECT_NEAR(hit.distance, 8.5f, 1e-4);
 }
 
+// A body is cast against only for the parts on the ray's layers: the rest of
+// it is passed through, and a part moved onto another layer counts as such at
+// the very next query.
+TEST_F(QueriesTest, ARayPassesThroughTheBodyPartsOffItsLayers) {
+  GameObject* truck = scene.CreateObject("Truck");
+  truck->transform().SetPosition({5, 1, 0});
+  auto* rb = truck->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  GameObject* roof = Box("Roof", {0, 2, 0}, {1, 1, 1}, truck);
+  roof->SetLayer(9);  // "Car"
+  GameObject* chassis = Box("Chassis", {0, 0, 0}, {1, 1, 1}, truck);
+  struct Case {
+    LayerMask mask;
+    GameObject* expected;
+    float distance;
+  };
+  const Case cases[] = {
+      {LayerMask{1u << 9}, roof, 6.5f},
+      {LayerMask{1u << 0}, chassis, 8.5f},
+      {LayerMask{1u << 8}, ground, 10},
+      {LayerMask{1u << 4}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask.bits);
+    RaycastHit hit;
+    const bool found = Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, c.mask, &hit);
+    ASSERT_EQ(found, c.expected != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider->gameObject(), c.expected);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+  }
+  roof->SetLayer(8);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, LayerMask{1u << 8}, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), roof);
+  ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, LayerMask{1u << 9}, &hit) == false);
+}
+
 TEST_F(QueriesTest, ObjectScaleAppliesToShapes) {
   car->transform().SetLocalScale({1, 4, 1});
   Step();
