@@ -143,6 +143,68 @@ TEST_F(QueriesTest, ARayPassesThroughTheBodyPartsOffItsLayers) {
   ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, LayerMask{1u << 9}, &hit) == false);
 }
 
+// A fan of rays from one point gives each ray exactly what its own Raycast
+// gives: the same collider (also where two faces meet a ray at the same
+// distance, so the first one met wins), distance, point and normal; rays
+// that cannot be cast find nothing.
+TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
+  GameObject* truck = scene.CreateObject("Truck");
+  truck->transform().SetPosition({3, 1, 2});
+  auto* rb = truck->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  Box("Cab", {0, 0, 1}, {1, 1, 1}, truck)->SetLayer(9);
+  Box("Bed", {0, 0, -1}, {1, 1, 1}, truck);
+  Box("Wall", {-4, 1, 0}, {1, 2, 6})->SetLayer(9);
+  // Two boxes whose near faces line up: a ray along -x meets both at once.
+  Box("TwinA", {0, 1, -4}, {2, 1, 1});
+  Box("TwinB", {0.5f, 1, -4}, {1, 1, 1});
+  Box("Gate", {2, 1, -2}, {1, 1, 1}, nullptr, true);
+  Step(3);
+  const Vec3 origins[] = {{0, 1, 0}, {0, 2, 0}, {3, 1, -4}};
+  const LayerMask masks[] = {Physics::AllLayers(), LayerMask{1u << 9}, LayerMask{1u << 0}};
+  int found = 0;
+  for (const Vec3& origin : origins) {
+    for (const LayerMask mask : masks) {
+      for (const QueryTriggers triggers : {QueryTriggers::Ignore, QueryTriggers::Hit}) {
+        std::vector<FanRay> rays;
+        for (int i = 0; i < 24; ++i) {
+          FanRay r;
+          const float a = glm::radians(15.0f * static_cast<float>(i));
+          r.direction = {std::cos(a), i % 3 == 0 ? -0.5f : 0.0f, std::sin(a)};
+          r.maxDistance = i % 4 == 0 ? 3.0f : 10.0f;
+          rays.push_back(r);
+        }
+        rays.push_back({{-1, 0, 0}, 10});  // the twins' faces, from the third origin
+        rays.push_back({{0, 0, 0}, 10});
+        rays.push_back({{1, 0, 0}, -1});
+        Physics::RaycastFan(origin, rays.data(), rays.size(), mask, triggers);
+        for (size_t i = 0; i < rays.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "origin " << origin.x << "," << origin.y << ","
+                                          << origin.z << " mask " << mask.bits << " ray " << i);
+          RaycastHit hit;
+          const bool f = Physics::Raycast(origin, rays[i].direction, rays[i].maxDistance, mask,
+                                          &hit, triggers);
+          ASSERT_EQ(rays[i].found, f);
+          if (!f) continue;
+          ++found;
+          EXPECT_EQ(rays[i].hit.collider, hit.collider);
+          EXPECT_EQ(rays[i].hit.distance, hit.distance);
+          EXPECT_EQ(rays[i].hit.point, hit.point);
+          EXPECT_EQ(rays[i].hit.normal, hit.normal);
+        }
+        EXPECT_FALSE(rays[rays.size() - 2].found);
+        EXPECT_FALSE(rays.back().found);
+        if (origin.z == -4 && mask.bits != (1u << 9)) {
+          const FanRay& twin = rays[rays.size() - 3];
+          ASSERT_TRUE(twin.found);
+          EXPECT_NEAR(twin.hit.distance, 2, 1e-4);
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 50);
+}
+
 TEST_F(QueriesTest, ObjectScaleAppliesToShapes) {
   car->transform().SetLocalScale({1, 4, 1});
   Step();
