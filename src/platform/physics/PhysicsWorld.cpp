@@ -10,6 +10,8 @@
 // is batched: one pass over the pair cache for the whole batch.
 #include "platform/physics/PhysicsWorld.hpp"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -1035,6 +1037,66 @@ struct PhysicsWorld::Impl {
       if (filter->needsCollision(static_cast<btBroadphaseProxy*>(leaf->data))) out->push_back(leaf);
     }
   };
+  // What Bullet's compound ray test hands the query for part `part`: the
+  // part's index in the shape info, the nearest hit so far kept in step.
+  struct PartResult : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback* user;
+    int part;
+    PartResult(int i, btCollisionWorld::RayResultCallback* u) : user(u), part(i) {
+      m_closestHitFraction = user->m_closestHitFraction;
+      m_flags = user->m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* p) const override { return user->needsCollision(p); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      btCollisionWorld::LocalShapeInfo info;
+      info.m_shapePart = -1;
+      info.m_triangleIndex = part;
+      if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+      const btScalar result = user->addSingleResult(r, normalInWorld);
+      m_closestHitFraction = user->m_closestHitFraction;
+      return result;
+    }
+  };
+
+  // Whether `point` lies inside the box by more than rounding could undo: a
+  // ray from there can never report that box (Bullet's cast from inside a
+  // convex shape finds no surface to stop at), so it is not cast at all.
+  static bool WellInside(const btBoxShape& box, const btTransform& frame, const btVector3& point) {
+    constexpr btScalar kInside = 0.01f;
+    const btVector3 p = frame.invXform(point);
+    const btVector3 h = box.getHalfExtentsWithMargin();
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(p[k]) < h[k] - kInside)) return false;
+    return true;
+  }
+
+  // btCollisionWorld::rayTestSingle, part by part for a body's compound as
+  // Bullet walks it (every part in order, none of a tree), leaving out the
+  // boxes the ray starts well inside: an opponent's fan starts inside its
+  // own car.
+  static void CastAtParts(const btTransform& fromT, const btTransform& toT,
+                          const btCollisionObject* o, btCollisionWorld::RayResultCallback& cb) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& world = o->getWorldTransform();
+    if (!shape->isCompound() ||
+        static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree() != nullptr) {
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape, world,
+                                      cb);
+      return;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0, n = compound->getNumChildShapes(); i < n; ++i) {
+      const btCollisionShape* part = compound->getChildShape(i);
+      const btTransform partWorld = world * compound->getChildTransform(i);
+      if (part->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+          WellInside(*static_cast<const btBoxShape*>(part), partWorld, fromT.getOrigin()))
+        continue;
+      btCollisionObjectWrapper wrap(nullptr, part, o, partWorld, -1, i);
+      PartResult result(i, &cb);
+      btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, result);
+    }
+  }
+
   std::vector<const btDbvtNode*> fanLeaves;
   std::vector<RaySpan> fanSpans;
 
@@ -1102,8 +1164,7 @@ struct PhysicsWorld::Impl {
         if (!btRayAabb2(r.from, inverse, signs, bounds, tmin, 0.f, lambdaMax)) continue;
         auto* o = static_cast<btCollisionObject*>(
             static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(),
-                                        o->getWorldTransform(), cb);
+        CastAtParts(fromT, toT, o, cb);
       }
       rays[i].found = Answer(cb, origin, r, &rays[i].hit);
     }

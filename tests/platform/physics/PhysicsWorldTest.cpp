@@ -145,7 +145,8 @@ TEST_F(QueriesTest, ARayPassesThroughTheBodyPartsOffItsLayers) {
 
 // A fan of rays from one point gives each ray exactly what its own Raycast
 // gives: the same collider (also where two faces meet a ray at the same
-// distance, so the first one met wins), distance, point and normal; rays
+// distance, so the first one met wins), distance, point and normal, from
+// inside a body's part too (well inside, or just within its face); rays
 // that cannot be cast find nothing.
 TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
   GameObject* truck = scene.CreateObject("Truck");
@@ -160,7 +161,10 @@ TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
   Box("TwinB", {0.5f, 1, -4}, {1, 1, 1});
   Box("Gate", {2, 1, -2}, {1, 1, 1}, nullptr, true);
   Step(3);
-  const Vec3 origins[] = {{0, 1, 0}, {0, 2, 0}, {3, 1, -4}};
+  // In the open, above the ground, beside the twins, in the middle of the
+  // truck's cab, in the cab a hair below its roof, and just behind the cab.
+  const Vec3 origins[] = {{0, 1, 0}, {0, 2, 0},      {3, 1, -4},
+                          {3, 1, 3}, {3, 1.495f, 3}, {3, 1, 3.8f}};
   const LayerMask masks[] = {Physics::AllLayers(), LayerMask{1u << 9}, LayerMask{1u << 0}};
   int found = 0;
   for (const Vec3& origin : origins) {
@@ -174,6 +178,7 @@ TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
           r.maxDistance = i % 4 == 0 ? 3.0f : 10.0f;
           rays.push_back(r);
         }
+        rays.push_back({{0, 0, -1}, 10});  // out of the cab's back, from inside it
         rays.push_back({{-1, 0, 0}, 10});  // the twins' faces, from the third origin
         rays.push_back({{0, 0, 0}, 10});
         rays.push_back({{1, 0, 0}, -1});
@@ -194,6 +199,13 @@ TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
         }
         EXPECT_FALSE(rays[rays.size() - 2].found);
         EXPECT_FALSE(rays.back().found);
+        if (origin == Vec3(3, 1, 3) && mask.bits != (1u << 9)) {
+          // Out through the cab's back and into the bed.
+          const FanRay& back = rays[24];
+          ASSERT_TRUE(back.found);
+          EXPECT_EQ(back.hit.collider->gameObject()->name(), "Bed");
+          EXPECT_NEAR(back.hit.distance, 1.5f, 1e-4);
+        }
         if (origin.z == -4 && mask.bits != (1u << 9)) {
           const FanRay& twin = rays[rays.size() - 3];
           ASSERT_TRUE(twin.found);
