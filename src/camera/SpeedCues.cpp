@@ -49,6 +49,8 @@ void SpeedCues::Start() {
     image->raycastTarget = false;
     Streak& s = streaks_[static_cast<size_t>(i)];
     s.object = g;
+    s.rect = rect;
+    s.image = image;
     s.dust = i % 3 == 2;
     if (s.dust) image->SetSprite("circle");
     Respawn(s);
@@ -139,8 +141,8 @@ void SpeedCues::LateUpdate() {
     if (s.life <= 0 || s.y > 1.05f || s.x < -0.05f || s.x > 1.05f) Respawn(s);
     g->SetActive(show);
     if (!show) continue;
-    auto* rect = g->GetComponent<UiRect>();
-    auto* image = g->GetComponent<UiImage>();
+    UiRect* rect = s.rect.Get();
+    UiImage* image = s.image.Get();
     if (!rect || !image) continue;
     rect->anchorMin = rect->anchorMax = Vec2(s.x, 1 - s.y);
     const float fadeIn = std::clamp(s.life * 6, 0.0f, 1.0f);

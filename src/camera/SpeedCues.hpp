@@ -47,6 +47,8 @@ class SpeedCues : public Component {
  private:
   struct Streak {
     Ref<GameObject> object;
+    Ref<UiRect> rect;  // the object's own, made with it
+    Ref<UiImage> image;
     float x = 0, y = 0;    // 0..1 across and down the screen
     float vx = 0, vy = 0;  // per second
     float life = 0;

@@ -143,13 +143,15 @@ void AIController::FixedRaycasts(int wideRayLength, int tightRayLength, int side
   static constexpr float kAngle[6] = {25, -25, 7, -7, 90, -90};
   const int length[6] = {wideRayLength,  wideRayLength, tightRayLength,
                          tightRayLength, sideRayLength, sideRayLength};
+  FanRay rays[6];
+  for (int i = 0; i < 6; ++i) {
+    rays[i].direction = glm::angleAxis(glm::radians(kAngle[i]), up) * kVecForward;
+    rays[i].maxDistance = static_cast<float>(length[i]);
+  }
+  Physics::RaycastFan(origin, rays, 6, obstacleLayers);
   float d[6];
   for (int i = 0; i < 6; ++i) {
-    const Vec3 dir = glm::angleAxis(glm::radians(kAngle[i]), up) * kVecForward;
-    RaycastHit hit;
-    d[i] = Physics::Raycast(origin, dir, static_cast<float>(length[i]), obstacleLayers, &hit)
-               ? hit.distance
-               : -1.0f;
+    d[i] = rays[i].found ? rays[i].hit.distance : -1.0f;
   }
   rayInput = FanInput(d, static_cast<float>(wideRayLength), static_cast<float>(tightRayLength),
                       static_cast<float>(sideRayLength));

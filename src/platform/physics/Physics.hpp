@@ -7,6 +7,7 @@
 // the ground under it. A ray that starts inside a shape does not report it.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <string_view>
 
@@ -33,6 +34,15 @@ struct RaycastHit {
 
 inline constexpr float kRayInfinity = std::numeric_limits<float>::infinity();
 
+// One ray of a fan cast from a common origin (Physics::RaycastFan): what to
+// cast, and what it met.
+struct FanRay {
+  Vec3 direction{0, 0, 1};
+  float maxDistance = kRayInfinity;
+  bool found = false;
+  RaycastHit hit;
+};
+
 class Physics {
  public:
   // Casts from `origin` along `direction` (any length but zero) up to
@@ -41,6 +51,12 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kRayInfinity,
                       LayerMask layerMask = {}, RaycastHit* hit = nullptr,
                       QueryTriggers triggers = QueryTriggers::Ignore);
+
+  // Casts every ray of `rays` from `origin`, each answered (found, hit) just
+  // as its own Raycast would answer it, in one walk of the world's trees for
+  // all of them: for a fan of short rays that look at the same layers.
+  static void RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask layerMask,
+                         QueryTriggers triggers = QueryTriggers::Ignore);
 
   // The mask of the current scene's layer with this name; empty when no layer bears it.
   static LayerMask LayerMaskFor(std::string_view layerName);

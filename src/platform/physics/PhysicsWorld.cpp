@@ -10,6 +10,8 @@
 // is batched: one pass over the pair cache for the whole batch.
 #include "platform/physics/PhysicsWorld.hpp"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -952,7 +954,14 @@ struct PhysicsWorld::Impl {
       const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o->getUserIndex() == kKindCollider)
         return Accept(static_cast<const ColliderState*>(o->getUserPointer()));
-      return o->getUserIndex() == kKindBody;
+      if (o->getUserIndex() != kKindBody) return false;
+      // A body whose solids all lie outside the query is never cast against:
+      // every part it could report would be turned down below (a wreck's
+      // limbs to a ray looking for cars, a car to a ground ray).
+      const auto* b = static_cast<const BodyState*>(o->getUserPointer());
+      for (const ColliderState* s : b->colliders)
+        if (s->shape && !s->trigger && Accept(s)) return true;
+      return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                              bool normalInWorldSpace) override {
@@ -969,33 +978,196 @@ struct PhysicsWorld::Impl {
     }
   };
 
-  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
-               RaycastHit* hit, QueryTriggers triggers) {
+  // A ray as Raycast casts it: unit direction, length, and the Bullet ends.
+  struct RaySpan {
+    Vec3 dir{0, 0, 0};
+    float distance = 0;
+    btVector3 from, to;
+  };
+  static bool MakeRay(const Vec3& origin, const Vec3& direction, float maxDistance, RaySpan* r) {
     const float len = glm::length(direction);
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
       return false;
-    // Rays that ignore triggers cannot tell waiting ones are not there yet.
-    Flush(triggers == QueryTriggers::Hit ? StaticBatch::Triggers::kAll
-                                         : StaticBatch::Triggers::kKeep);
-    const Vec3 dir = direction / len;
-    const float distance = std::min(maxDistance, kMaxRayLength);
-    RayCallback cb;
-    cb.mask = mask;
-    cb.hitTriggers = triggers == QueryTriggers::Hit;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
-    broadphase.raysSeeTriggers = cb.hitTriggers;
-    world->rayTest(from, to, cb);
-    broadphase.raysSeeTriggers = false;
+    r->dir = direction / len;
+    r->distance = std::min(maxDistance, kMaxRayLength);
+    r->from = ToBt(origin);
+    r->to = ToBt(origin + r->dir * r->distance);
+    return true;
+  }
+
+  static bool Answer(const RayCallback& cb, const Vec3& origin, const RaySpan& r, RaycastHit* hit) {
     if (!cb.best) return false;
     if (hit) {
-      hit->distance = cb.m_closestHitFraction * distance;
-      hit->point = origin + dir * hit->distance;
+      hit->distance = cb.m_closestHitFraction * r.distance;
+      hit->point = origin + r.dir * hit->distance;
       const float nl = cb.normal.length();
-      hit->normal = nl > 0 ? ToVec(cb.normal / nl) : -dir;
+      hit->normal = nl > 0 ? ToVec(cb.normal / nl) : -r.dir;
       hit->collider = cb.best->collider;
     }
     return true;
+  }
+
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+               RaycastHit* hit, QueryTriggers triggers) {
+    RaySpan r;
+    if (!MakeRay(origin, direction, maxDistance, &r)) return false;
+    // Rays that ignore triggers cannot tell waiting ones are not there yet.
+    Flush(triggers == QueryTriggers::Hit ? StaticBatch::Triggers::kAll
+                                         : StaticBatch::Triggers::kKeep);
+    RayCallback cb;
+    cb.mask = mask;
+    cb.hitTriggers = triggers == QueryTriggers::Hit;
+    broadphase.raysSeeTriggers = cb.hitTriggers;
+    world->rayTest(r.from, r.to, cb);
+    broadphase.raysSeeTriggers = false;
+    return Answer(cb, origin, r, hit);
+  }
+
+  // The leaves a box query finds come in the order a ray walking the same
+  // tree meets them (both go depth first, second child first), and a ray
+  // meets a leaf exactly when its box passes the ray's slab test (every node
+  // above holds that box). So one box query around the whole fan, then the
+  // leaf test, the early stop at a hit at the origin and the cast per ray,
+  // gives each ray what world->rayTest gives it, with the trees walked once.
+  struct FanLeaves : btDbvt::ICollide {
+    const RayCallback* filter = nullptr;
+    std::vector<const btDbvtNode*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+      if (filter->needsCollision(static_cast<btBroadphaseProxy*>(leaf->data))) out->push_back(leaf);
+    }
+  };
+  // What Bullet's compound ray test hands the query for part `part`: the
+  // part's index in the shape info, the nearest hit so far kept in step.
+  struct PartResult : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback* user;
+    int part;
+    PartResult(int i, btCollisionWorld::RayResultCallback* u) : user(u), part(i) {
+      m_closestHitFraction = user->m_closestHitFraction;
+      m_flags = user->m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* p) const override { return user->needsCollision(p); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      btCollisionWorld::LocalShapeInfo info;
+      info.m_shapePart = -1;
+      info.m_triangleIndex = part;
+      if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+      const btScalar result = user->addSingleResult(r, normalInWorld);
+      m_closestHitFraction = user->m_closestHitFraction;
+      return result;
+    }
+  };
+
+  // Whether `point` lies inside the box by more than rounding could undo: a
+  // ray from there can never report that box (Bullet's cast from inside a
+  // convex shape finds no surface to stop at), so it is not cast at all.
+  static bool WellInside(const btBoxShape& box, const btTransform& frame, const btVector3& point) {
+    constexpr btScalar kInside = 0.01f;
+    const btVector3 p = frame.invXform(point);
+    const btVector3 h = box.getHalfExtentsWithMargin();
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(p[k]) < h[k] - kInside)) return false;
+    return true;
+  }
+
+  // btCollisionWorld::rayTestSingle, part by part for a body's compound as
+  // Bullet walks it (every part in order, none of a tree), leaving out the
+  // boxes the ray starts well inside: an opponent's fan starts inside its
+  // own car.
+  static void CastAtParts(const btTransform& fromT, const btTransform& toT,
+                          const btCollisionObject* o, btCollisionWorld::RayResultCallback& cb) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& world = o->getWorldTransform();
+    if (!shape->isCompound() ||
+        static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree() != nullptr) {
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape, world,
+                                      cb);
+      return;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0, n = compound->getNumChildShapes(); i < n; ++i) {
+      const btCollisionShape* part = compound->getChildShape(i);
+      const btTransform partWorld = world * compound->getChildTransform(i);
+      if (part->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+          WellInside(*static_cast<const btBoxShape*>(part), partWorld, fromT.getOrigin()))
+        continue;
+      btCollisionObjectWrapper wrap(nullptr, part, o, partWorld, -1, i);
+      PartResult result(i, &cb);
+      btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, result);
+    }
+  }
+
+  std::vector<const btDbvtNode*> fanLeaves;
+  std::vector<RaySpan> fanSpans;
+
+  void RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask mask,
+                  QueryTriggers triggers) {
+    fanSpans.assign(count, RaySpan{});
+    btVector3 lo(0, 0, 0), hi(0, 0, 0);
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+      rays[i].found = false;
+      RaySpan& r = fanSpans[i];
+      if (!MakeRay(origin, rays[i].direction, rays[i].maxDistance, &r)) {
+        r.distance = 0;
+        continue;
+      }
+      if (!any) lo = hi = r.from;
+      any = true;
+      lo.setMin(r.to);
+      hi.setMax(r.to);
+    }
+    if (!any) return;
+    Flush(triggers == QueryTriggers::Hit ? StaticBatch::Triggers::kAll
+                                         : StaticBatch::Triggers::kKeep);
+    RayCallback filter;
+    filter.mask = mask;
+    filter.hitTriggers = triggers == QueryTriggers::Hit;
+    // A unit more all round: a leaf the slab test lets in at the very end of
+    // a ray is still found.
+    const btVector3 pad(1, 1, 1);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo - pad, hi + pad);
+    fanLeaves.clear();
+    FanLeaves leaves;
+    leaves.filter = &filter;
+    leaves.out = &fanLeaves;
+    // In the order the broadphase's own ray test walks its trees.
+    broadphase.m_sets[0].collideTV(broadphase.m_sets[0].m_root, box, leaves);
+    broadphase.m_sets[1].collideTV(broadphase.m_sets[1].m_root, box, leaves);
+    if (filter.hitTriggers) broadphase.triggers.collideTV(broadphase.triggers.m_root, box, leaves);
+    for (size_t i = 0; i < count; ++i) {
+      const RaySpan& r = fanSpans[i];
+      if (!(r.distance > 0)) continue;
+      RayCallback cb;
+      cb.mask = mask;
+      cb.hitTriggers = filter.hitTriggers;
+      // As btCollisionWorld::rayTest sets up its ray.
+      btVector3 rayDir = r.to - r.from;
+      rayDir.normalize();
+      btVector3 inverse;
+      unsigned int signs[3];
+      for (int k = 0; k < 3; ++k) {
+        inverse[k] =
+            rayDir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[k];
+        signs[k] = inverse[k] < 0.0;
+      }
+      const btScalar lambdaMax = rayDir.dot(r.to - r.from);
+      btTransform fromT, toT;
+      fromT.setIdentity();
+      fromT.setOrigin(r.from);
+      toT.setIdentity();
+      toT.setOrigin(r.to);
+      for (const btDbvtNode* leaf : fanLeaves) {
+        if (cb.m_closestHitFraction == btScalar(0.f)) break;
+        const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+        btScalar tmin = 1.f;
+        if (!btRayAabb2(r.from, inverse, signs, bounds, tmin, 0.f, lambdaMax)) continue;
+        auto* o = static_cast<btCollisionObject*>(
+            static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
+        CastAtParts(fromT, toT, o, cb);
+      }
+      rays[i].found = Answer(cb, origin, r, &rays[i].hit);
+    }
   }
 };
 
@@ -1028,6 +1200,11 @@ void PhysicsWorld::Flush() { impl_->Flush(); }
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                            LayerMask layerMask, RaycastHit* hit, QueryTriggers triggers) {
   return impl_->Raycast(origin, direction, maxDistance, layerMask, hit, triggers);
+}
+
+void PhysicsWorld::RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask layerMask,
+                              QueryTriggers triggers) {
+  impl_->RaycastFan(origin, rays, count, layerMask, triggers);
 }
 
 size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount; }
@@ -1064,6 +1241,17 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   Scene* scene = Scene::Current();
   PhysicsWorld* world = scene ? PhysicsWorld::Of(*scene) : nullptr;
   return world && world->Raycast(origin, direction, maxDistance, layerMask, hit, triggers);
+}
+
+void Physics::RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask layerMask,
+                         QueryTriggers triggers) {
+  Scene* scene = Scene::Current();
+  PhysicsWorld* world = scene ? PhysicsWorld::Of(*scene) : nullptr;
+  if (world) {
+    world->RaycastFan(origin, rays, count, layerMask, triggers);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) rays[i].found = false;
 }
 
 LayerMask LayerMaskFor(const SceneSettings& settings, std::string_view layerName) {

@@ -62,6 +62,9 @@ class PhysicsWorld : public SceneSystem {
 
   bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask layerMask,
                RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+  // Several rays from one origin (see Physics::RaycastFan).
+  void RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask layerMask,
+                  QueryTriggers triggers = QueryTriggers::Ignore);
 
   Scene& scene() const { return *scene_; }
   // Counts, for tests and tools.

@@ -7,13 +7,15 @@ namespace {
 
 // Counts its pairs as the stock tree search does: the count sets how many
 // pairs the broadphase's cleanup looks at in the next step.
+// Pairs each leaf it meets with `leaf`.
 struct PairAdder : btDbvt::ICollide {
   btDbvtBroadphase* bp = nullptr;
-  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
-    if (a == b) return;
+  const btDbvtNode* leaf = nullptr;
+  void Process(const btDbvtNode* a) override {
+    if (a == leaf) return;
     ++bp->m_newpairs;
     bp->m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data),
-                                        static_cast<btDbvtProxy*>(b->data));
+                                        static_cast<btDbvtProxy*>(leaf->data));
   }
 };
 
@@ -43,11 +45,15 @@ void Unlink(btDbvtProxy* proxy, btDbvtProxy*& list) {
 
 }  // namespace
 
+// A tree against one leaf: the box search meets the overlapping leaves in the
+// order the tree-against-tree search does (depth first, second child first),
+// so the pairs go into the cache in the same order, with less work per node.
 void SplitBroadphase::PairWith(btDbvt& tree, const btDbvtNode* root, const btDbvtNode* leaf) {
   if (!root) return;
   PairAdder adder;
   adder.bp = this;
-  tree.collideTTpersistentStack(root, leaf, adder);
+  adder.leaf = leaf;
+  tree.collideTV(root, leaf->volume, adder);
 }
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,

@@ -26,18 +26,20 @@ Vec3 SampleVec(const std::vector<Vec4>& keys, float t) {
   return Vec3(keys.back().y, keys.back().z, keys.back().w);
 }
 
-Quat SampleRot(const std::vector<Vec4>& keys, float t) {
+Quat KeyRotation(const Vec4& k) { return EulerDegrees(k.y, k.z, k.w); }
+
+// `rots` holds each key's rotation (KeyRotation), made when the state starts.
+Quat SampleRot(const std::vector<Vec4>& keys, const std::vector<Quat>& rots, float t) {
   if (keys.empty()) return Quat(1, 0, 0, 0);
-  auto rot = [](const Vec4& k) { return EulerDegrees(k.y, k.z, k.w); };
-  if (t <= keys.front().x) return rot(keys.front());
+  if (t <= keys.front().x) return rots.front();
   for (size_t i = 1; i < keys.size(); ++i) {
     if (t <= keys[i].x) {
       const float span = keys[i].x - keys[i - 1].x;
       const float u = span > 1e-6f ? (t - keys[i - 1].x) / span : 1.0f;
-      return SlerpClamped(rot(keys[i - 1]), rot(keys[i]), u);
+      return SlerpClamped(rots[i - 1], rots[i], u);
     }
   }
-  return rot(keys.back());
+  return rots.back();
 }
 
 }  // namespace
@@ -135,6 +137,11 @@ void Animator::Play(const std::string& stateName) {
                              ? gameObject()
                              : gameObject()->FindChild(track.path);
     b.target = Ref<GameObject>(target);
+    // The keys' rotations, so a frame only blends between them.
+    if (track.property == AnimProperty::Rotation) {
+      b.keyRotations.reserve(track.keys.size());
+      for (const Vec4& k : track.keys) b.keyRotations.push_back(KeyRotation(k));
+    }
     if (target) {
       const Transform& t = target->transform();
       b.fromPosition = t.localPosition();
@@ -222,8 +229,8 @@ void Animator::Apply(float blend) {
         tr.SetLocalPosition(glm::mix(bindings_[i].fromPosition, SampleVec(track.keys, t), blend));
         break;
       case AnimProperty::Rotation:
-        tr.SetLocalRotation(
-            SlerpClamped(bindings_[i].fromRotation, SampleRot(track.keys, t), blend));
+        tr.SetLocalRotation(SlerpClamped(
+            bindings_[i].fromRotation, SampleRot(track.keys, bindings_[i].keyRotations, t), blend));
         break;
       case AnimProperty::Scale:
         tr.SetLocalScale(glm::mix(bindings_[i].fromScale, SampleVec(track.keys, t), blend));

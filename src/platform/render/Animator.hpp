@@ -9,7 +9,8 @@
 // A track moves one object below the animator (path as for FindChild; "" or
 // "." is the animator's own object) and sets its local position, rotation
 // (Euler degrees) or scale; keys are [time, x, y, z], linear in between
-// (rotations slerp). A state lasts as long as its longest track; a looping
+// (rotations slerp; a rotation track's keys are read when its state starts
+// playing). A state lasts as long as its longest track; a looping
 // state wraps, another holds its last pose. Play blends from the current pose
 // over crossFade seconds. Boolean parameters drive the transitions: after
 // SetBool, the first transition whose parameter has its value and whose
@@ -145,6 +146,7 @@ class Animator : public Component {
     Ref<GameObject> target;
     Vec3 fromPosition, fromScale;
     Quat fromRotation;
+    std::vector<Quat> keyRotations;  // a rotation track's keys, as rotations
   };
   void Apply(float blend);
   void FireEvents(const AnimState& s, float from, float to);

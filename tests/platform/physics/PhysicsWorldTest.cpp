@@ -105,6 +105,118 @@ TEST_F(QueriesTest, ARayFindsTheChildColliderOfABody) {
   EXPECT_NEAR(hit.distance, 8.5f, 1e-4);
 }
 
+// A body is cast against only for the parts on the ray's layers: the rest of
+// it is passed through, and a part moved onto another layer counts as such at
+// the very next query.
+TEST_F(QueriesTest, ARayPassesThroughTheBodyPartsOffItsLayers) {
+  GameObject* truck = scene.CreateObject("Truck");
+  truck->transform().SetPosition({5, 1, 0});
+  auto* rb = truck->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  GameObject* roof = Box("Roof", {0, 2, 0}, {1, 1, 1}, truck);
+  roof->SetLayer(9);  // "Car"
+  GameObject* chassis = Box("Chassis", {0, 0, 0}, {1, 1, 1}, truck);
+  struct Case {
+    LayerMask mask;
+    GameObject* expected;
+    float distance;
+  };
+  const Case cases[] = {
+      {LayerMask{1u << 9}, roof, 6.5f},
+      {LayerMask{1u << 0}, chassis, 8.5f},
+      {LayerMask{1u << 8}, ground, 10},
+      {LayerMask{1u << 4}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask.bits);
+    RaycastHit hit;
+    const bool found = Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, c.mask, &hit);
+    ASSERT_EQ(found, c.expected != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider->gameObject(), c.expected);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4);
+  }
+  roof->SetLayer(8);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, LayerMask{1u << 8}, &hit));
+  EXPECT_EQ(hit.collider->gameObject(), roof);
+  ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, 20, LayerMask{1u << 9}, &hit) == false);
+}
+
+// A fan of rays from one point gives each ray exactly what its own Raycast
+// gives: the same collider (also where two faces meet a ray at the same
+// distance, so the first one met wins), distance, point and normal, from
+// inside a body's part too (well inside, or just within its face); rays
+// that cannot be cast find nothing.
+TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
+  GameObject* truck = scene.CreateObject("Truck");
+  truck->transform().SetPosition({3, 1, 2});
+  auto* rb = truck->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  Box("Cab", {0, 0, 1}, {1, 1, 1}, truck)->SetLayer(9);
+  Box("Bed", {0, 0, -1}, {1, 1, 1}, truck);
+  Box("Wall", {-4, 1, 0}, {1, 2, 6})->SetLayer(9);
+  // Two boxes whose near faces line up: a ray along -x meets both at once.
+  Box("TwinA", {0, 1, -4}, {2, 1, 1});
+  Box("TwinB", {0.5f, 1, -4}, {1, 1, 1});
+  Box("Gate", {2, 1, -2}, {1, 1, 1}, nullptr, true);
+  Step(3);
+  // In the open, above the ground, beside the twins, in the middle of the
+  // truck's cab, in the cab a hair below its roof, and just behind the cab.
+  const Vec3 origins[] = {{0, 1, 0}, {0, 2, 0},      {3, 1, -4},
+                          {3, 1, 3}, {3, 1.495f, 3}, {3, 1, 3.8f}};
+  const LayerMask masks[] = {Physics::AllLayers(), LayerMask{1u << 9}, LayerMask{1u << 0}};
+  int found = 0;
+  for (const Vec3& origin : origins) {
+    for (const LayerMask mask : masks) {
+      for (const QueryTriggers triggers : {QueryTriggers::Ignore, QueryTriggers::Hit}) {
+        std::vector<FanRay> rays;
+        for (int i = 0; i < 24; ++i) {
+          FanRay r;
+          const float a = glm::radians(15.0f * static_cast<float>(i));
+          r.direction = {std::cos(a), i % 3 == 0 ? -0.5f : 0.0f, std::sin(a)};
+          r.maxDistance = i % 4 == 0 ? 3.0f : 10.0f;
+          rays.push_back(r);
+        }
+        rays.push_back({{0, 0, -1}, 10});  // out of the cab's back, from inside it
+        rays.push_back({{-1, 0, 0}, 10});  // the twins' faces, from the third origin
+        rays.push_back({{0, 0, 0}, 10});
+        rays.push_back({{1, 0, 0}, -1});
+        Physics::RaycastFan(origin, rays.data(), rays.size(), mask, triggers);
+        for (size_t i = 0; i < rays.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "origin " << origin.x << "," << origin.y << ","
+                                          << origin.z << " mask " << mask.bits << " ray " << i);
+          RaycastHit hit;
+          const bool f = Physics::Raycast(origin, rays[i].direction, rays[i].maxDistance, mask,
+                                          &hit, triggers);
+          ASSERT_EQ(rays[i].found, f);
+          if (!f) continue;
+          ++found;
+          EXPECT_EQ(rays[i].hit.collider, hit.collider);
+          EXPECT_EQ(rays[i].hit.distance, hit.distance);
+          EXPECT_EQ(rays[i].hit.point, hit.point);
+          EXPECT_EQ(rays[i].hit.normal, hit.normal);
+        }
+        EXPECT_FALSE(rays[rays.size() - 2].found);
+        EXPECT_FALSE(rays.back().found);
+        if (origin == Vec3(3, 1, 3) && mask.bits != (1u << 9)) {
+          // Out through the cab's back and into the bed.
+          const FanRay& back = rays[24];
+          ASSERT_TRUE(back.found);
+          EXPECT_EQ(back.hit.collider->gameObject()->name(), "Bed");
+          EXPECT_NEAR(back.hit.distance, 1.5f, 1e-4);
+        }
+        if (origin.z == -4 && mask.bits != (1u << 9)) {
+          const FanRay& twin = rays[rays.size() - 3];
+          ASSERT_TRUE(twin.found);
+          EXPECT_NEAR(twin.hit.distance, 2, 1e-4);
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 50);
+}
+
 TEST_F(QueriesTest, ObjectScaleAppliesToShapes) {
   car->transform().SetLocalScale({1, 4, 1});
   Step();

@@ -1,12 +1,70 @@
 // Rays across a field of static triggers (crops): they still find the ground,
 // fences, pads and opponents exactly where they are, see crops only when asked
-// to, and moving bodies still meet the crops they drive into.
+// to, and moving bodies still meet the crops they drive into, finding them in
+// the order Bullet's own tree search would.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "PhysicsTestSupport.hpp"
+#include "platform/physics/SplitBroadphase.hpp"
 
 namespace swathe::test {
 namespace {
+
+// The leaves of a tree met by Bullet's tree-against-leaf search, in order.
+struct LeafOrder : btDbvt::ICollide {
+  std::vector<const btDbvtNode*> met;
+  void Process(const btDbvtNode* a, const btDbvtNode*) override { met.push_back(a); }
+};
+
+// A moving proxy's search of the trigger tree adds its pairs to the cache in
+// the order the stock search meets them (the cache's order is the order the
+// narrowphase and the pair cleanup walk), and counts each as the stock
+// search does.
+TEST(SplitBroadphaseTest, ALeafMeetsTheTriggerTreeInTheStockSearchOrder) {
+  physics_detail::SplitBroadphase bp;
+  std::vector<btDbvtProxy*> crops;
+  // A jumbled field of triggers, so the tree is not in any tidy order.
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>((i * 37) % 23) * 0.7f;
+    const float z = static_cast<float>((i * 11) % 17) * 0.9f;
+    const btVector3 lo(x, 0, z), hi(x + 0.5f, 1, z + 0.5f);
+    auto* p = new btDbvtProxy(lo, hi, nullptr, physics_detail::kGroupTrigger, -1);
+    p->leaf = bp.triggers.insert(btDbvtVolume::FromMM(lo, hi), p);
+    p->m_uniqueId = 1000 + i;
+    crops.push_back(p);
+  }
+  btBroadphaseProxy* car =
+      bp.createProxy(btVector3(3, 0, 3), btVector3(9, 1, 8), BOX_SHAPE_PROXYTYPE, nullptr,
+                     physics_detail::kGroupMoving | physics_detail::kGroupDynamic, -1, nullptr);
+  const btDbvtNode* leaf = static_cast<btDbvtProxy*>(car)->leaf;
+  LeafOrder stock;
+  bp.triggers.collideTTpersistentStack(bp.triggers.m_root, leaf, stock);
+  ASSERT_GT(stock.met.size(), 20u);
+  // createProxy searched the tree once already; search again from an empty cache.
+  btOverlappingPairCache* cache = bp.getOverlappingPairCache();
+  cache->cleanProxyFromPairs(car, nullptr);
+  while (cache->getNumOverlappingPairs() > 0) {
+    btBroadphasePair& pair = cache->getOverlappingPairArray()[0];
+    cache->removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, nullptr);
+  }
+  const int before = bp.m_newpairs;
+  bp.PairWith(bp.triggers, bp.triggers.m_root, leaf);
+  EXPECT_EQ(bp.m_newpairs - before, static_cast<int>(stock.met.size()));
+  ASSERT_EQ(cache->getNumOverlappingPairs(), static_cast<int>(stock.met.size()));
+  for (size_t i = 0; i < stock.met.size(); ++i) {
+    const btBroadphasePair& pair = cache->getOverlappingPairArray()[static_cast<int>(i)];
+    const btBroadphaseProxy* crop = pair.m_pProxy0 == car ? pair.m_pProxy1 : pair.m_pProxy0;
+    EXPECT_EQ(crop, stock.met[i]->data) << "pair " << i;
+  }
+  bp.destroyProxy(car, nullptr);
+  for (btDbvtProxy* p : crops) {
+    bp.triggers.remove(p->leaf);
+    delete p;
+  }
+}
 
 class RaysAmongCropsTest : public PhysicsFixture {
  protected:
