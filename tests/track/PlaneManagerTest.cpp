@@ -297,6 +297,23 @@ TEST_F(RestartTest, ARestartBeforeTheLastOneFinishedLeavesNothingStanding) {
   EXPECT_EQ(planes().mPlaneIndex, 1);
 }
 
+// The old segments still coming down belong to the streamer: if it goes, they go.
+TEST_F(RestartTest, AStreamerThatGoesTakesItsOldSegmentsWithIt) {
+  Load();
+  UntilLoaded();
+  for (int guard = 0; planes().mPlaneIndex < 13 && guard < 30; ++guard)
+    PlacePlayerAt(std::min(planes().planePosZ - 59.99f, 600.5f));
+  std::vector<Ref<GameObject>> far;
+  for (WorldPlane* p : Segments())
+    if (p->transform().localPosition().z - 30 > 420) far.emplace_back(p->gameObject());
+  ASSERT_GT(far.size(), 0u);
+  gm().GameReset();
+  ASSERT_EQ(planes().retiringCount(), far.size());
+  scene->Destroy(planes().gameObject());
+  Frames(2);
+  for (const Ref<GameObject>& g : far) EXPECT_FALSE(g);
+}
+
 // The segment clears its rows: a row leaves once the player is more than 6
 // units past it (at exactly 6 it stays), one row at a time, in any race state.
 TEST_F(TrackTest, RowsClearSixUnitsBehindThePlayerInEveryState) {
