@@ -49,8 +49,8 @@ class PlaneManager : public Component {
   void StartPlane();
   // Takes the track down. Segments within sight or reach of the start go at
   // once (their standing crops now, the rest at the end of the frame); those
-  // farther off leave the anchor and are taken apart over the next steps, so
-  // the restart frame does not pay for a whole track of crops.
+  // farther off stay under the anchor for a few steps and come down a slice a
+  // step, so the restart frame does not pay for a whole track of crops.
   void ResetPlane();
   // Old segments still being taken apart (none a few frames after a reset).
   size_t retiringCount() const { return retiring_.size(); }
@@ -74,7 +74,8 @@ class PlaneManager : public Component {
   // down): the first, which lands in the frame the reset has used already.
   int quietSteps_ = 0;
   // Segments of the last track that were out of sight and reach at the reset:
-  // off the anchor, still standing, their rows taken down a slice a step.
+  // still under the anchor and standing, their rows taken down a slice a step
+  // (nearest first), then the segment destroyed as at a reset.
   struct Retiring {
     Ref<GameObject> segment;
     size_t nextRow = 0;
