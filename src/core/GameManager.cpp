@@ -91,8 +91,12 @@ void GameManager::SetLevelScore(int value) {
 }
 
 BlackFade* GameManager::FindFader() const {
+  if (BlackFade* f = fader_.Get();
+      f && f->gameObject()->activeInHierarchy() && f->gameObject()->name() == "BlackFade")
+    return f;
   GameObject* g = scene().Find("BlackFade");
-  return g ? g->GetComponent<BlackFade>() : nullptr;
+  fader_ = Ref<BlackFade>(g ? g->GetComponent<BlackFade>() : nullptr);
+  return fader_.Get();
 }
 
 void GameManager::ObjectPoolerLoadSuccess() {

@@ -91,11 +91,14 @@ class GameManager : public TrovelGameManager {
   float minTimeToAllowNewVibrate() const { return MinTimeToAllowNewVibrate; }
   // Result of the last GameOver: -1 none since the last reset, 0 lost, 1 won.
   int lastResult() const { return lastResult_; }
+  // The loading cover ("BlackFade"), found once: a walk of the scene by name
+  // passes every object of the track before it gets there.
+  BlackFade* FindFader() const;
 
  private:
   void DestroyPlayer();
   void ChooseTrack();
-  BlackFade* FindFader() const;
+  mutable Ref<BlackFade> fader_;
 
   int _levelCheckNum = 0;
   int _grassCount = 0;

@@ -1,5 +1,7 @@
 #include "track/PlaneManager.hpp"
 
+#include <algorithm>
+
 #include "core/GameManager.hpp"
 #include "core/PrefabManager.hpp"
 #include "platform/scene/Scene.hpp"
@@ -32,11 +34,37 @@ namespace {
 // Objects of a segment's tree built ahead per physics step: a slice costs
 // well under a millisecond even at four times the crops.
 constexpr size_t kPrepareSlice = 768;
+// Crops of the old track taken down per step after a reset.
+constexpr size_t kRetireSlice = 512;
+// Along the track from the start (anchor z), where an old segment's near edge
+// is past the camera's far plane (400, the fog ends at 260) and far beyond
+// anything of the new race in its first seconds: it can come down over frames.
+constexpr float kOutOfSight = 420;
+
+// Takes a segment's standing crops off the track now: row by row (the rows go
+// inactive, their crops with them), then any crop outside a row on its own.
+void TakeDownCrops(GameObject* segment) {
+  // Its rows in the order they were made (the order of the tree), without
+  // a walk over its thousands of crops; passed rows are gone already.
+  if (WorldPlane* plane = segment->GetComponent<WorldPlane>()) {
+    for (const Ref<WorldGrassLine>& row : plane->rows())
+      if (WorldGrassLine* r = row.Get(); r && r->isActiveAndEnabled()) r->Clear(/*destroy=*/false);
+  }
+  for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
+    row->Clear(/*destroy=*/false);
+  for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
+    if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+  }
+}
 }  // namespace
 
 void PlaneManager::Awake() { Instance = this; }
 
-void PlaneManager::OnDestroy() { DiscardPrepared(); }
+void PlaneManager::OnDestroy() {
+  DiscardPrepared();
+  for (Retiring& r : retiring_) scene().Destroy(r.segment.Get());
+  retiring_.clear();
+}
 
 void PlaneManager::DiscardPrepared() {
   for (PreparedSegment& p : prepared_) scene().DiscardPrepared(p.job.tree);
@@ -106,13 +134,20 @@ void PlaneManager::StartPlane() {
 }
 
 void PlaneManager::FixedUpdate() {
+  // The first step after a reset leaves the work ahead for the next ones: the
+  // reset has used its frame already.
+  const bool resetThisFrame = quietSteps_ > 0;
+  if (resetThisFrame)
+    --quietSteps_;
+  else
+    RetireSome();
   GameManager* gm = GameManager::Instance.Get();
   if (!startPlane || !gm) return;
   PlayerController* player = gm->mPlayer.Get();
   if (!player) return;
   if (gm->mGameState == E_GameState::OverGame) {
     // The end panel's frames are quiet: the trees for the next track get built.
-    PrepareOne();
+    if (!resetThisFrame) PrepareOne();
     return;
   }
   if (finishDue_) {
@@ -124,7 +159,7 @@ void PlaneManager::FixedUpdate() {
     return;
   }
   if (!(planePosZ - player->transform().position().z < 60)) {
-    PrepareOne();
+    if (!resetThisFrame) PrepareOne();
     return;
   }
   planeLength = 60;
@@ -167,34 +202,63 @@ void PlaneManager::ResetPlane() {
   mPlaneIndex = 0;
   finishDue_ = false;
   planePosZ = 0;
+  quietSteps_ = 1;
   GameObject* anchor = planeAnchor.Get();
   if (!anchor) return;
-  // Standing crops leave the track now: row by row (the rows go inactive,
-  // their crops with them), then any crop outside a row on its own. The
-  // segments themselves stay until the end of the frame, then leave the race
-  // and are taken apart over the next frames.
+  // Standing crops in sight or reach of the start leave the track now. Those
+  // segments stay until the end of the frame, then leave the race and are
+  // taken apart over the next frames. Segments out of sight stay where they
+  // are (moving thousands of colliders off the anchor would cost more than
+  // the crops) and come down a slice a step from the next step on.
+  auto retiring = [this](const GameObject* segment) {
+    return std::any_of(retiring_.begin(), retiring_.end(),
+                       [segment](const Retiring& r) { return r.segment.Get() == segment; });
+  };
   for (size_t i = 0; i < anchor->childCount(); ++i) {
     GameObject* segment = anchor->child(i);
-    // Its rows in the order they were made (the order of the tree), without
-    // a walk over its thousands of crops; passed rows are gone already.
-    if (WorldPlane* plane = segment->GetComponent<WorldPlane>()) {
-      for (const Ref<WorldGrassLine>& row : plane->rows())
-        if (WorldGrassLine* r = row.Get(); r && r->isActiveAndEnabled())
-          r->Clear(/*destroy=*/false);
-    }
-    for (WorldGrassLine* row : segment->GetComponentsInChildren<WorldGrassLine>())
-      row->Clear(/*destroy=*/false);
-    for (WorldGrass* crop : segment->GetComponentsInChildren<WorldGrass>()) {
-      if (PrefabManager::Instance) PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
-    }
+    if (retiring(segment)) continue;
+    const WorldPlane* plane = segment->GetComponent<WorldPlane>();
+    const float half = plane ? plane->planeLength * 0.5f : 0;
+    if (segment->transform().localPosition().z - half > kOutOfSight)
+      retiring_.push_back({Ref<GameObject>(segment), 0});  // the nearest first
+    else
+      TakeDownCrops(segment);
   }
-  while (anchor->childCount() > 0) {
-    GameObject* segment = anchor->child(anchor->childCount() - 1);
+  for (size_t i = anchor->childCount(); i-- > 0;) {
+    GameObject* segment = anchor->child(i);
+    if (retiring(segment)) continue;
     segment->SetParent(nullptr, true);
     scene().DestroyInParts(segment);
   }
   // The destroyed segments would otherwise linger in the list as empty handles.
   worldPlanes.clear();
+}
+
+void PlaneManager::RetireSome() {
+  size_t budget = kRetireSlice;
+  while (budget > 0 && !retiring_.empty()) {
+    Retiring& r = retiring_.front();
+    GameObject* segment = r.segment.Get();
+    WorldPlane* plane = segment ? segment->GetComponent<WorldPlane>() : nullptr;
+    if (plane) {
+      const std::vector<Ref<WorldGrassLine>>& rows = plane->rows();
+      while (budget > 0 && r.nextRow < rows.size()) {
+        WorldGrassLine* row = rows[r.nextRow++].Get();
+        if (!row || !row->isActiveAndEnabled()) continue;
+        budget -= std::min(budget, std::max<size_t>(row->gameObject()->childCount(), 1));
+        row->Clear(/*destroy=*/false);
+      }
+      if (r.nextRow < rows.size()) return;
+    }
+    if (segment) {
+      // Its rows are down: what is left (crops outside a row, the ground and
+      // the fences) goes as at a reset.
+      TakeDownCrops(segment);
+      segment->SetParent(nullptr, true);
+      scene().DestroyInParts(segment);
+    }
+    retiring_.erase(retiring_.begin());
+  }
 }
 
 }  // namespace swathe

@@ -47,7 +47,13 @@ class PlaneManager : public Component {
   void FixedUpdate() override;
 
   void StartPlane();
+  // Takes the track down. Segments within sight or reach of the start go at
+  // once (their standing crops now, the rest at the end of the frame); those
+  // farther off stay under the anchor for a few steps and come down a slice a
+  // step, so the restart frame does not pay for a whole track of crops.
   void ResetPlane();
+  // Old segments still being taken apart (none a few frames after a reset).
+  size_t retiringCount() const { return retiring_.size(); }
 
  private:
   WorldPlane* CreateOrdinary(const TemplateOf<WorldPlane>& t, int padCount);
@@ -61,7 +67,20 @@ class PlaneManager : public Component {
   // Everything that dresses a segment once it is on the track (the roadside
   // scenery) hangs off this one call.
   void SegmentAppended(const WorldPlane& plane);
+  // Takes a slice of the old track's segments out of sight apart (see ResetPlane).
+  void RetireSome();
   bool finishDue_ = false;
+  // Steps after a reset that do no work ahead (no tree built, nothing taken
+  // down): the first, which lands in the frame the reset has used already.
+  int quietSteps_ = 0;
+  // Segments of the last track that were out of sight and reach at the reset:
+  // still under the anchor and standing, their rows taken down a slice a step
+  // (nearest first), then the segment destroyed as at a reset.
+  struct Retiring {
+    Ref<GameObject> segment;
+    size_t nextRow = 0;
+  };
+  std::vector<Retiring> retiring_;
   struct PreparedSegment {
     Scene::PrepareJob job;
   };

@@ -150,10 +150,9 @@ void EndPanel::ButtonReStart() {
   if (NewKnifeUnlock* popup = newKnifeUnlock.Get()) {
     if (popup->gameObject()->activeSelf()) popup->Hide(false);
   }
-  if (GameObject* fade = scene().Find("BlackFade")) {
-    if (BlackFade* f = fade->GetComponent<BlackFade>()) f->ShowLoading();
-  }
-  if (GameManager* gm = GameManager::Instance.Get()) gm->GameReset();
+  GameManager* gm = GameManager::Instance.Get();
+  if (BlackFade* f = gm ? gm->FindFader() : nullptr) f->ShowLoading();
+  if (gm) gm->GameReset();
 }
 
 void EndPanel::ButtonRaceTrackAgain() {

@@ -120,12 +120,11 @@ namespace {
 
 // Leaves the race for the menu the way the end panel's restart does: the
 // loading cover, then the reset (which shows the menu and fades the cover).
-void ResetToMenu(Scene& scene) {
+void ResetToMenu() {
   GameManager* gm = GameManager::Instance.Get();
   if (!gm) return;
   if (GamePanel* hud = gm->gamePanel.Get()) hud->Hide(false);
-  if (GameObject* fade = scene.Find("BlackFade"))
-    if (BlackFade* f = fade->GetComponent<BlackFade>()) f->ShowLoading();
+  if (BlackFade* f = gm->FindFader()) f->ShowLoading();
   gm->GameReset();
 }
 
@@ -150,7 +149,7 @@ void PausePanel::ButtonPauseRestart() {
   Release();
   // The same track again, from its start.
   if (GameManager* gm = GameManager::Instance.Get()) gm->nextTrack = gm->track;
-  ResetToMenu(scene());
+  ResetToMenu();
   // The routine belongs to the game manager: it runs once the game goes on.
   if (GameManager* gm = GameManager::Instance.Get()) gm->StartRoutine(StartRaceWhenLoaded());
 }
@@ -158,7 +157,7 @@ void PausePanel::ButtonPauseRestart() {
 void PausePanel::ButtonPauseMenu() {
   if (!isOpen() || counting()) return;
   Release();
-  ResetToMenu(scene());
+  ResetToMenu();
 }
 
 void PausePanel::ButtonPauseSettings() {

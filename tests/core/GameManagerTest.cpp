@@ -3,6 +3,7 @@
 #include "core/TrovelGameManager.hpp"
 #include "platform/services/Haptics.hpp"
 #include "support/RaceTest.hpp"
+#include "support/ScreensFixture.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
 #include "ui/EndPanel.hpp"
 
@@ -159,6 +160,30 @@ TEST_F(RaceTest, CropKindFollowsTheLevel) {
   }
   for (int k = 0; k < 6; ++k) EXPECT_GT(counts[k], 50) << k;
   EXPECT_GT(counts[0], counts[5]);  // grass and flower come 4/20, the others 3/20
+}
+
+using CoverTest = test::ScreensFixture;
+
+// The loading cover is looked up once and kept; when it is gone the next one
+// in the scene is found, and with none there is none.
+TEST_F(CoverTest, TheLoadingCoverIsKeptUntilItGoes) {
+  LoadScreens();
+  UntilLoaded();
+  BlackFade* first = gm().FindFader();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, fader());
+  EXPECT_EQ(gm().FindFader(), first);
+  scene->Destroy(first->gameObject());
+  Frames(1);
+  EXPECT_EQ(gm().FindFader(), nullptr);
+  const TemplateDef* cover = lib.Find("BlackFade");
+  ASSERT_NE(cover, nullptr);
+  GameObject* second = scene->Instantiate(*cover);
+  ASSERT_EQ(second->name(), "BlackFade");
+  EXPECT_EQ(gm().FindFader(), second->GetComponent<BlackFade>());
+  // Out of use (inactive) it is not the cover any more, as a look by name finds none.
+  second->SetActive(false);
+  EXPECT_EQ(gm().FindFader(), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <set>
+
 #include "platform/physics/Rigidbody.hpp"
+#include "platform/render/MeshRenderer.hpp"
 #include "support/RaceFixture.hpp"
 #include "track/WorldGrass.hpp"
 #include "track/WorldPlaneFinishLine.hpp"
@@ -148,6 +151,167 @@ TEST_F(TrackTest, ResetRecyclesStandingCropsAndLeavesOneLiveSegment) {
   EXPECT_TRUE(planes().worldPlanes[0]);
   EXPECT_EQ(Segments().size(), 1u);
   EXPECT_FLOAT_EQ(planes().planePosZ, 60);
+}
+
+// What the vehicle meets of one segment: where it is, which template made it,
+// its pads and the look each crop drew.
+struct SegmentLook {
+  std::string name;
+  Vec3 position;
+  std::vector<bool> pads;
+  std::vector<std::pair<MeshId, float>> crops;  // mesh and turn of each crop, row by row
+  bool operator==(const SegmentLook&) const = default;
+};
+
+class RestartTest : public TrackTest {
+ protected:
+  // Notes each segment of the track that is new since the last call.
+  void NoteNewSegments(std::vector<SegmentLook>& out) {
+    for (WorldPlane* p : Segments()) {
+      if (!seen_.insert(p->gameObject()).second || retiringOld_.count(p->gameObject())) continue;
+      SegmentLook look{p->gameObject()->name(), p->transform().localPosition(), {}, {}};
+      for (size_t i = 0; i < p->WorldAddSpeedParent->childCount(); ++i)
+        look.pads.push_back(p->WorldAddSpeedParent->child(i)->activeSelf());
+      for (const Ref<WorldGrassLine>& row : p->rows())
+        for (WorldGrass* crop : row->gameObject()->GetComponentsInChildren<WorldGrass>()) {
+          const MeshRenderer* body = crop->grassBody.Get();
+          look.crops.emplace_back(body->meshId(), body->transform().localRotation().y);
+        }
+      out.push_back(look);
+    }
+  }
+  // Drives the vehicle down the whole track, five units a frame, past the
+  // finish: at every point the segment under it and the one ahead already
+  // exist. Returns the segments in the order they were made.
+  std::vector<SegmentLook> DriveTrack() {
+    std::vector<SegmentLook> looks;
+    NoteNewSegments(looks);
+    auto covered = [this](float z) {
+      for (WorldPlane* p : Segments()) {
+        const float c = p->transform().localPosition().z;
+        if (!retiringOld_.count(p->gameObject()) && c - 30 <= z && z <= c + 30) return true;
+      }
+      return false;
+    };
+    std::vector<float> stops;
+    for (float z = 0; z <= 600; z += 5) stops.push_back(z);
+    stops.push_back(600.5f);
+    for (float z : stops) {
+      PlacePlayerAt(z);
+      NoteNewSegments(looks);
+      EXPECT_TRUE(covered(z)) << "no ground under the vehicle at z " << z;
+      // Thirty ahead (up to the finish segment's far edge at 630).
+      EXPECT_TRUE(covered(std::min(z + 30, 630.0f))) << "nothing ahead of z " << z;
+    }
+    Frames(1);  // the second finish follows a frame later
+    NoteNewSegments(looks);
+    return looks;
+  }
+  std::set<const GameObject*> seen_;
+  std::set<const GameObject*> retiringOld_;
+};
+
+// A restart far down the track: the next track is the one a fresh boot made
+// from the same code, segment for segment and crop for crop, and the old
+// segments out of sight come down over the next few frames, not in the tap's.
+TEST_F(RestartTest, RestartAtTheFinishMakesTheFreshTrackAgainAndTakesTheFarSegmentsDownLater) {
+  Load();
+  UntilLoaded();
+  const std::vector<SegmentLook> fresh = DriveTrack();
+  ASSERT_EQ(fresh.size(), 13u);  // eleven, one more past the finish's centre, a second finish
+  // The crops still standing (the rows the vehicle has not passed) are all in
+  // segments that start more than 420 from the start: out of sight and reach
+  // of the new race.
+  std::vector<Ref<WorldGrass>> far;
+  std::vector<Ref<GameObject>> nearSegments;
+  for (WorldPlane* p : Segments()) {
+    if (p->transform().localPosition().z - 30 > 420)
+      retiringOld_.insert(p->gameObject());
+    else
+      nearSegments.emplace_back(p->gameObject());
+    for (WorldGrass* crop : p->gameObject()->GetComponentsInChildren<WorldGrass>()) {
+      EXPECT_TRUE(retiringOld_.count(p->gameObject()));
+      far.emplace_back(crop);
+    }
+  }
+  ASSERT_GT(far.size(), 0u);
+  const size_t farTotal = far.size();
+
+  gm().nextTrack = gm().track;  // the same code again
+  // The count of extensions survives resets on purpose (only the first four
+  // after launch are limited to two templates): back to launch's, so the two
+  // tracks are drawn alike.
+  planes().num = 0;
+  gm().GameReset();
+  auto standing = [](const std::vector<Ref<WorldGrass>>& crops) {
+    size_t n = 0;
+    for (const Ref<WorldGrass>& c : crops) n += c && c->gameObject()->activeInHierarchy();
+    return n;
+  };
+  EXPECT_EQ(standing(far), farTotal) << "crops out of sight wait for the next steps";
+  EXPECT_GT(planes().retiringCount(), 0u);
+  ASSERT_EQ(planes().worldPlanes.size(), 1u);
+  EXPECT_EQ(planes().worldPlanes[0]->transform().localPosition(), Vec3(0, 0, 0));
+  Frames(1);
+  EXPECT_EQ(standing(far), farTotal) << "the tap's own step does no work ahead";
+  for (const Ref<GameObject>& g : nearSegments) EXPECT_FALSE(g) << "gone with the tap's frame";
+  Frames(1);
+  EXPECT_LT(standing(far), farTotal);
+  for (int guard = 0; guard < 30 && planes().retiringCount() > 0; ++guard) Frames(1);
+  EXPECT_EQ(planes().retiringCount(), 0u);
+  Frames(1);
+  for (const Ref<WorldGrass>& c : far) EXPECT_FALSE(c) << "gone for good";
+  // Only the new track is left under the anchor (its memory may be where the
+  // old segments were, so they are forgotten before the drive).
+  for (WorldPlane* p : Segments()) EXPECT_EQ(p->transform().localPosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(Segments().size(), 1u);
+  seen_.clear();
+  retiringOld_.clear();
+
+  const std::vector<SegmentLook> again = DriveTrack();
+  ASSERT_EQ(again.size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(again[i], fresh[i]) << "segment " << i;
+}
+
+// A second restart while the first one's far segments are still coming down:
+// none is taken down twice or left standing, and the track is whole again.
+TEST_F(RestartTest, ARestartBeforeTheLastOneFinishedLeavesNothingStanding) {
+  Load();
+  UntilLoaded();
+  for (int guard = 0; planes().mPlaneIndex < 13 && guard < 30; ++guard)
+    PlacePlayerAt(std::min(planes().planePosZ - 59.99f, 600.5f));
+  ASSERT_EQ(planes().mPlaneIndex, 13);
+  std::vector<Ref<GameObject>> old;
+  for (WorldPlane* p : Segments()) old.emplace_back(p->gameObject());
+  gm().GameReset();
+  const size_t retiring = planes().retiringCount();
+  ASSERT_GT(retiring, 1u);
+  gm().GameReset();  // the next frame has not come yet
+  EXPECT_EQ(planes().retiringCount(), retiring);
+  for (int guard = 0; guard < 40 && planes().retiringCount() > 0; ++guard) Frames(1);
+  EXPECT_EQ(planes().retiringCount(), 0u);
+  Frames(1);
+  for (const Ref<GameObject>& g : old) EXPECT_FALSE(g);
+  ASSERT_EQ(Segments().size(), 1u);
+  EXPECT_EQ(Segments()[0]->transform().localPosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(planes().mPlaneIndex, 1);
+}
+
+// The old segments still coming down belong to the streamer: if it goes, they go.
+TEST_F(RestartTest, AStreamerThatGoesTakesItsOldSegmentsWithIt) {
+  Load();
+  UntilLoaded();
+  for (int guard = 0; planes().mPlaneIndex < 13 && guard < 30; ++guard)
+    PlacePlayerAt(std::min(planes().planePosZ - 59.99f, 600.5f));
+  std::vector<Ref<GameObject>> far;
+  for (WorldPlane* p : Segments())
+    if (p->transform().localPosition().z - 30 > 420) far.emplace_back(p->gameObject());
+  ASSERT_GT(far.size(), 0u);
+  gm().GameReset();
+  ASSERT_EQ(planes().retiringCount(), far.size());
+  scene->Destroy(planes().gameObject());
+  Frames(2);
+  for (const Ref<GameObject>& g : far) EXPECT_FALSE(g);
 }
 
 // The segment clears its rows: a row leaves once the player is more than 6
