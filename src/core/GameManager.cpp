@@ -139,11 +139,13 @@ void GameManager::ChooseTrack() {
   const int kind = level > 6 ? Random::Range(0, 20) % 6 : (level - 1) % 6;
   track.kind = static_cast<GameType>(kind);
   track.seed = Random::NextU32() % TrackId::kTrackSeeds;
+  track.opening = !PlaneManager::Instance || PlaneManager::Instance->OpeningNext();
 }
 
 void GameManager::InitWorld() {
   ChooseTrack();
   mGameType = track.kind;
+  if (PlaneManager::Instance) PlaneManager::Instance->StartOpening(track.opening);
   // The track draws from its own stream from here on: the same code, the same track.
   SeedTrackRandom(track);
   // The roadside too: its own stream from the track, so one code, one scenery.

@@ -133,6 +133,13 @@ void PlaneManager::StartPlane() {
   startPlane = true;
 }
 
+void PlaneManager::StartOpening(bool opening) {
+  if (opening)
+    num = 0;
+  else if (num < kOpeningSegments)
+    num = kOpeningSegments;
+}
+
 void PlaneManager::FixedUpdate() {
   // The first step after a reset leaves the work ahead for the next ones: the
   // reset has used its frame already.
@@ -164,7 +171,7 @@ void PlaneManager::FixedUpdate() {
   }
   planeLength = 60;
   ++num;
-  random = num <= 4 ? TrackRandom().Range(0, 2) : TrackRandom().Range(0, 3);
+  random = num <= kOpeningSegments ? TrackRandom().Range(0, 2) : TrackRandom().Range(0, 3);
   if (static_cast<size_t>(random) < planeItem.size())
     CreateOrdinary(planeItem[static_cast<size_t>(random)], TrackRandom().Range(2, 5));
   if (mPlaneIndex >= 10 && planeFinishPrefab) finishDue_ = true;

@@ -34,8 +34,11 @@ class PlaneManager : public Component {
   float planeLength = 60;
   float planePosZ = 0;
   bool startPlane = false;
+  // Ordinary segments laid this session; kept through resets. The first
+  // kOpeningSegments of a session come from the first two kinds only.
   int num = 0;
   int random = 0;
+  static constexpr int kOpeningSegments = 4;
 
   void Fields(FieldVisitor& v) override;
   std::string CheckData() const override;
@@ -47,6 +50,12 @@ class PlaneManager : public Component {
   void FixedUpdate() override;
 
   void StartPlane();
+  // Whether the next race lays the session's opening, and the choice made for
+  // it: a race on a track code lays it as the code says. An opening that a
+  // race ended in the middle of starts over, so every race lays either the
+  // whole opening or none of it (and its track code can say which).
+  bool OpeningNext() const { return num < kOpeningSegments; }
+  void StartOpening(bool opening);
   // Takes the track down. Segments within sight or reach of the start go at
   // once (their standing crops now, the rest at the end of the frame); those
   // farther off stay under the anchor for a few steps and come down a slice a

@@ -43,12 +43,21 @@ uint64_t Check(uint64_t packed) {
   return x % kChecks;
 }
 
+// The check of a track laid after the session's opening: another of the
+// kChecks than the opening's, so either check tells the other apart.
+uint64_t LaterCheck(uint64_t packed) {
+  uint64_t x = (packed + 0x5EEDull) * 0xD6E8FEB86659FD93ull;
+  x ^= x >> 32;
+  return (Check(packed) + 1 + x % (kChecks - 1)) % kChecks;
+}
+
 }  // namespace
 
 std::string EncodeTrack(TrackId track) {
   const uint64_t kind = static_cast<uint64_t>(track.kind) % kKinds;
   const uint64_t packed = (track.seed % TrackId::kTrackSeeds) * kKinds + kind;
-  uint64_t v = ((packed * kChecks + Check(packed)) * kSpread + kShift) % kCodes;
+  const uint64_t check = track.opening ? Check(packed) : LaterCheck(packed);
+  uint64_t v = ((packed * kChecks + check) * kSpread + kShift) % kCodes;
   std::string code(kLetters, 'A');
   for (int i = kLetters - 1; i >= 0; --i) {
     code[static_cast<size_t>(i)] = static_cast<char>('A' + v % 26);
@@ -71,8 +80,11 @@ std::optional<TrackId> DecodeTrack(std::string_view code) {
   }
   v = (v + kCodes - kShift) % kCodes * kUnspread % kCodes;
   const uint64_t packed = v / kChecks;
-  if (packed >= TrackId::kTrackSeeds * kKinds || v % kChecks != Check(packed)) return std::nullopt;
-  return TrackId{static_cast<uint32_t>(packed / kKinds), static_cast<GameType>(packed % kKinds)};
+  if (packed >= TrackId::kTrackSeeds * kKinds) return std::nullopt;
+  const uint64_t check = v % kChecks;
+  if (check != Check(packed) && check != LaterCheck(packed)) return std::nullopt;
+  return TrackId{static_cast<uint32_t>(packed / kKinds), static_cast<GameType>(packed % kKinds),
+                 check == Check(packed)};
 }
 
 RandomStream& TrackRandom() {

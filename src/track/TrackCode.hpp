@@ -1,7 +1,9 @@
 // Track codes: a race's track as six letters a player can read out and type
 // back in. A track is a seed (what the track's own random stream starts from)
-// and the crop kind; the code packs both with a check, so a mistyped code is
-// refused rather than taken for some other track.
+// and the crop kind, and whether the race laid it with the session's opening;
+// the code packs them with a check, so a mistyped code is refused rather than
+// taken for some other track. The opening is told by which of two checks the
+// code carries (a track with the opening has the check codes always had).
 //
 // Everything a track draws as it is laid (which segment comes next, its speed
 // pads, its crops' looks) comes from TrackRandom(), never from the shared
@@ -22,6 +24,10 @@ namespace swathe {
 struct TrackId {
   uint32_t seed = 0;  // below kTrackSeeds
   GameType kind = GameType::TypeGrass;
+  // Laid with the session's opening: the first few ordinary segments a session
+  // lays come from the easier kinds only (PlaneManager::kOpeningSegments), so the
+  // same seed lays another track in a session's first race than in a later one.
+  bool opening = true;
 
   static constexpr uint32_t kTrackSeeds = 1u << 18;
   bool operator==(const TrackId&) const = default;

@@ -104,11 +104,12 @@ class TrackRun {
                          static_cast<int>(std::lround(p.x * 100)), item->name()});
       }
     }
+    // The track's own segments (an old track's far ones may still be coming
+    // down under the anchor for a few steps after a reset).
     PlaneManager* planes = PlaneManager::Instance.Get();
-    GameObject* anchor = planes ? planes->planeAnchor.Get() : nullptr;
-    if (!anchor) return;
-    for (size_t i = 0; i < anchor->childCount(); ++i) {
-      const WorldPlane* plane = anchor->child(i)->GetComponent<WorldPlane>();
+    if (!planes) return;
+    for (const Ref<WorldPlane>& r : planes->worldPlanes) {
+      const WorldPlane* plane = r.Get();
       if (!plane) continue;
       SegmentPrint p = Print(*plane);
       if (!seen_.count(p.z)) seen_[p.z] = segments_.size(), segments_.push_back(std::move(p));
@@ -280,6 +281,60 @@ TEST(TrackCodeRace, RaceThisTrackAgainStartsTheSameTrackAndThePanelsShowItsCode)
   ASSERT_TRUE(run.Tap("ButtonReStart"));
   run.Seconds(1);
   EXPECT_NE(run.gm().trackCode(), code);
+}
+
+// A session's first race lays the opening (its first ordinary segments from
+// the easier kinds); a later race on the same seed would lay others. The code
+// says which, so a later race's track comes out whole again: raced again in
+// the session and typed into a fresh launch.
+TEST(TrackCodeRace, ALaterRacesCodeLaysItsWholeTrackAgainHereAndOnAFreshLaunch) {
+  TrackRun run(4, std::nullopt, 60);
+  ASSERT_TRUE(run.ok());
+  run.Seconds(2);
+  ASSERT_TRUE(run.Tap("ButtonStartGame"));
+  run.RaceToTheEnd(/*bot=*/true);
+  ASSERT_EQ(run.gm().lastResult(), 1) << "the bot did not finish the first race";
+  const std::optional<TrackId> first = DecodeTrack(run.gm().trackCode());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->opening);
+
+  run.Seconds(1.5);
+  ASSERT_TRUE(run.Tap("ButtonReStart"));
+  run.TakeSegments();
+  run.Seconds(2);
+  ASSERT_TRUE(run.Tap("ButtonStartGame"));
+  run.RaceToTheEnd(/*bot=*/true);
+  ASSERT_EQ(run.gm().lastResult(), 1) << "the bot did not finish the second race";
+  const std::string code = run.gm().trackCode();
+  const std::optional<TrackId> later = DecodeTrack(code);
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->opening);
+  const std::vector<SegmentPrint> raced = run.TakeSegments();
+  ASSERT_GE(raced.size(), 11u);
+
+  auto expectWhole = [&](const std::vector<SegmentPrint>& again, const char* how) {
+    ASSERT_GE(again.size(), raced.size()) << how;
+    for (size_t i = 0; i < raced.size(); ++i)
+      EXPECT_EQ(again[i], raced[i]) << how << ", segment " << i;
+  };
+  run.Seconds(1.5);
+  run.TakeSegments();  // laid past the finish while the end panel showed
+  ASSERT_TRUE(run.Tap("ButtonRaceTrackAgain"));
+  run.Seconds(3);
+  ASSERT_EQ(run.gm().trackCode(), code);
+  run.RaceToTheEnd(/*bot=*/true);
+  expectWhole(run.TakeSegments(), "raced again");
+
+  // On a fresh launch the session's opening is still to come: the code says
+  // the track was laid after it, and so it is laid again.
+  const RaceTrack typed = Race(9, later, 60, /*bot=*/true);
+  EXPECT_EQ(typed.code, code);
+  expectWhole(typed.segments, "typed in");
+  // The same seed in a first race lays the opening: another track.
+  const RaceTrack opening = Race(9, TrackId{later->seed, later->kind, true}, 60, /*bot=*/true);
+  ASSERT_GE(opening.segments.size(), 5u);
+  EXPECT_NE(std::vector(opening.segments.begin(), opening.segments.begin() + 5),
+            std::vector(raced.begin(), raced.begin() + 5));
 }
 
 }  // namespace

@@ -13,17 +13,20 @@ TEST(TrackCode, EveryTrackRoundTripsThroughItsOwnCode) {
   const uint32_t seeds[] = {0, 1, 2, 25, 26, 4096, 123457, TrackId::kTrackSeeds - 1};
   for (uint32_t seed : seeds) {
     for (int k = 0; k < 6; ++k) {
-      const TrackId track{seed, static_cast<GameType>(k)};
-      const std::string code = EncodeTrack(track);
-      SCOPED_TRACE(code);
-      ASSERT_EQ(code.size(), 6u);
-      for (char c : code) EXPECT_TRUE(c >= 'A' && c <= 'Z');
-      EXPECT_EQ(DecodeTrack(code), track);
-      codes.insert(code);
+      // Laid with the session's opening (a first race) or after it.
+      for (bool opening : {true, false}) {
+        const TrackId track{seed, static_cast<GameType>(k), opening};
+        const std::string code = EncodeTrack(track);
+        SCOPED_TRACE(code);
+        ASSERT_EQ(code.size(), 6u);
+        for (char c : code) EXPECT_TRUE(c >= 'A' && c <= 'Z');
+        EXPECT_EQ(DecodeTrack(code), track);
+        codes.insert(code);
+      }
     }
   }
   // Neighbouring tracks do not share a code (nor, spread out, most letters).
-  EXPECT_EQ(codes.size(), std::size(seeds) * 6);
+  EXPECT_EQ(codes.size(), std::size(seeds) * 6 * 2);
   const std::string a = EncodeTrack({500, GameType::TypeGrass});
   const std::string b = EncodeTrack({501, GameType::TypeGrass});
   int same = 0;
@@ -45,7 +48,7 @@ TEST(TrackCode, ReadsAsTypedAndRefusesWhatIsNoCode) {
   // One letter mistyped is almost always caught by the check.
   int accepted = 0, tried = 0;
   for (uint32_t seed = 0; seed < 40; ++seed) {
-    const std::string good = EncodeTrack({seed * 6007, GameType::TypeRice});
+    const std::string good = EncodeTrack({seed * 6007, GameType::TypeRice, seed % 2 == 0});
     for (size_t i = 0; i < 6; ++i) {
       for (char c = 'A'; c <= 'Z'; ++c) {
         if (c == good[i]) continue;
