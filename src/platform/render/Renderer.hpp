@@ -5,8 +5,8 @@
 // cached until a transform's change stamp moves), cull them by bounding
 // sphere against the view frustum, draw each mesh in blocks of up to 256
 // instances a draw, then the sky, blob shadows, trails and particles, then
-// the overlay passes. A frame
-// starts drawing once the frame two before it has finished on the GL side.
+// the overlay passes. A frame starts drawing once the frame two before it
+// has finished on the GL side.
 //
 // Needs the GL context current on the calling thread for its whole life; the
 // runner creates the RenderContext first and destroys the scene (and so the
