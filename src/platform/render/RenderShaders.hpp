@@ -31,17 +31,28 @@ vec3 ApplyFog(vec3 c, vec3 world) {
 }
 )";
 
+// One draw covers up to kMeshBatch copies of a mesh laid end to end in its
+// vertex buffer: the copy a vertex belongs to picks its instance (three rows
+// of the world matrix and a colour) from the uniform block. Software GL runs
+// every instance of an instanced draw as a draw of its own, which made a
+// field of crops cost a draw per crop.
+inline constexpr int kMeshBatch = 256;  // 256 x 64 bytes: the 16 KB every GL gives a block
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec4 iRow0;
-layout(location = 3) in vec4 iRow1;
-layout(location = 4) in vec4 iRow2;
-layout(location = 5) in vec4 iColor;
+layout(std140) uniform Instances {
+  vec4 uInstances[4 * 256];  // kMeshBatch
+};
+uniform int uMeshVertices;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec4 vColor;
 void main() {
+  int i = (gl_VertexID / uMeshVertices) * 4;
+  vec4 iRow0 = uInstances[i];
+  vec4 iRow1 = uInstances[i + 1];
+  vec4 iRow2 = uInstances[i + 2];
+  vec4 iColor = uInstances[i + 3];
   vec4 p = vec4(aPosition, 1.0);
   vec3 w = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
   vWorld = w;

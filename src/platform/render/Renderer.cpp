@@ -167,11 +167,14 @@ struct Renderer::Gpu {
   CommonUniforms meshU{}, skyU{}, particleU{}, shadowU{}, trailU{};
   GLint lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1;
   GLint invViewProj = -1, sunDir = -1, sunColor = -1, camRight = -1, camUp = -1;
+  GLint meshVertices = -1;
 
   std::vector<GLuint> meshVao, meshVbo;
   std::vector<GLsizei> meshVertexCount;
-  // Per mesh: its instance buffer, what it holds, and whether that went stale.
-  // Static crops under a moving camera keep their buffers frame after frame.
+  std::vector<int> meshCopies;  // copies of the mesh its vertex buffer holds, end to end
+  // Per mesh: its instance buffer (a uniform buffer read a batch at a time),
+  // what it holds, and whether that went stale. Static crops under a moving
+  // camera keep their buffers frame after frame.
   std::vector<GLuint> instanceVbo;
   std::vector<size_t> instanceCapacity;  // bytes
   std::vector<GLsizei> instanceCount;
@@ -200,6 +203,10 @@ struct Renderer::Gpu {
   // one before is rasterised; one in flight held ~60 MB less but made frames
   // ~1.8x slower there.
   static constexpr int kFramesInFlight = 2;
+
+  // Makes room in mesh `m`'s vertex buffer for the copies a draw of `count`
+  // instances needs (a batch at most), doubling as it goes.
+  void GrowMeshCopies(size_t m, int count);
   GLsync frameFences[kFramesInFlight] = {};
 
   ~Gpu() {
@@ -227,6 +234,29 @@ void Upload(GLuint vbo, size_t& capacity, const void* data, size_t bytes) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
+
+// One block of instances: what a mesh draw binds.
+constexpr size_t kBatchBytes = shaders::kMeshBatch * sizeof(InstanceData);
+static_assert(sizeof(InstanceData) == 64, "the mesh shader reads four vec4 per instance");
+
+}  // namespace
+
+void Renderer::Gpu::GrowMeshCopies(size_t m, int count) {
+  const int want = std::min(count, shaders::kMeshBatch);
+  int& copies = meshCopies[m];
+  if (want <= copies) return;
+  copies = std::min(shaders::kMeshBatch, std::max(want, copies * 2));
+  const MeshData& mesh = MeshLibrary::Get(static_cast<int>(m));
+  std::vector<MeshVertex> repeated;
+  repeated.reserve(mesh.vertices.size() * static_cast<size_t>(copies));
+  for (int c = 0; c < copies; ++c)
+    repeated.insert(repeated.end(), mesh.vertices.begin(), mesh.vertices.end());
+  glBindBuffer(GL_ARRAY_BUFFER, meshVbo[m]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(repeated.size() * sizeof(MeshVertex)),
+               repeated.data(), GL_STATIC_DRAW);
+}
+
+namespace {
 
 void InstanceAttrib(GLuint index, GLint size, GLsizei stride, size_t offset) {
   glEnableVertexAttribArray(index);
@@ -270,6 +300,8 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
   g.camRight = g.particle.Uniform("uCamRight");
   g.camUp = g.particle.Uniform("uCamUp");
   g.presentScene = g.present.Uniform("uScene");
+  g.meshVertices = g.mesh.Uniform("uMeshVertices");
+  glUniformBlockBinding(g.mesh.id(), glGetUniformBlockIndex(g.mesh.id(), "Instances"), 0);
   glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
 
   // Every mesh is uploaded now, once; the library takes no more after this.
@@ -283,6 +315,7 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
   g.meshVao.resize(static_cast<size_t>(meshCount));
   g.meshVbo.resize(static_cast<size_t>(meshCount));
   g.meshVertexCount.resize(static_cast<size_t>(meshCount));
+  g.meshCopies.assign(static_cast<size_t>(meshCount), 1);
   g.buckets.resize(static_cast<size_t>(meshCount));
   glGenVertexArrays(meshCount, g.meshVao.data());
   glGenBuffers(meshCount, g.meshVbo.data());
@@ -299,8 +332,6 @@ Renderer::Renderer(Scene& scene) : scene_(scene), gpu_(std::make_unique<Gpu>()) 
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
     g.meshVertexCount[static_cast<size_t>(i)] = static_cast<GLsizei>(m.vertices.size());
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[static_cast<size_t>(i)]);
-    for (GLuint a = 0; a < 4; ++a) InstanceAttrib(2 + a, 4, sizeof(InstanceData), a * 16);
   }
 
   glGenVertexArrays(1, &g.emptyVao);
@@ -705,7 +736,7 @@ void Renderer::GatherEffects(Frame& f) {
   }
 }
 
-// The opaque meshes, one instanced draw per mesh; changed instance lists are
+// The opaque meshes, one draw per block of a mesh's instances; changed instance lists are
 // uploaded first.
 void Renderer::DrawOpaque(Frame& f) {
   Gpu& g = *gpu_;
@@ -717,16 +748,19 @@ void Renderer::DrawOpaque(Frame& f) {
   for (size_t m = 0; m < g.buckets.size(); ++m) {
     if (g.bucketDirty[m]) {
       // Orphaned and refilled, so the driver never waits on last frame's copy.
+      // Whole batches: each draw binds a full block's worth.
       const auto& b = g.buckets[m];
       const size_t bytes = b.size() * sizeof(InstanceData);
       if (bytes > 0) {
-        if (bytes > g.instanceCapacity[m])
-          g.instanceCapacity[m] = std::max(bytes, g.instanceCapacity[m] * 2);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[m]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity[m]), nullptr,
+        const size_t whole = (bytes + kBatchBytes - 1) / kBatchBytes * kBatchBytes;
+        if (whole > g.instanceCapacity[m])
+          g.instanceCapacity[m] = std::max(whole, g.instanceCapacity[m] * 2);
+        glBindBuffer(GL_UNIFORM_BUFFER, g.instanceVbo[m]);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity[m]), nullptr,
                      GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), b.data());
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(bytes), b.data());
         ++stats_.uploads;
+        g.GrowMeshCopies(m, static_cast<int>(b.size()));
       }
       g.instanceCount[m] = static_cast<GLsizei>(b.size());
       g.bucketDirty[m] = 0;
@@ -744,11 +778,18 @@ void Renderer::DrawOpaque(Frame& f) {
     SetColor3(g.ambientGround, look.ambientGround);
     for (size_t m = 0; m < g.buckets.size(); ++m) {
       const GLsizei count = g.instanceCount[m];
-      if (count == 0) continue;
+      if (count == 0 || g.meshVertexCount[m] == 0) continue;
       glBindVertexArray(g.meshVao[m]);
-      f.Timed([&] { glDrawArraysInstanced(GL_TRIANGLES, 0, g.meshVertexCount[m], count); });
-      ++stats_.drawCalls;
-      ++stats_.batches;
+      glUniform1i(g.meshVertices, g.meshVertexCount[m]);
+      for (GLsizei first = 0; first < count; first += shaders::kMeshBatch) {
+        const GLsizei n = std::min<GLsizei>(count - first, shaders::kMeshBatch);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, g.instanceVbo[m],
+                          static_cast<GLintptr>(first) * sizeof(InstanceData),
+                          static_cast<GLsizeiptr>(kBatchBytes));
+        f.Timed([&] { glDrawArrays(GL_TRIANGLES, 0, g.meshVertexCount[m] * n); });
+        ++stats_.drawCalls;
+        ++stats_.batches;
+      }
       stats_.meshInstances += count;
     }
   }

@@ -3,9 +3,10 @@
 // Per frame: pick the camera, advance particles and trails by the frame's
 // scaled time, gather the enabled mesh renderers of this scene (world poses
 // cached until a transform's change stamp moves), cull them by bounding
-// sphere against the view frustum, draw one instanced call per mesh, then the
-// sky, blob shadows, trails and particles, then the overlay passes. A frame
-// starts drawing once the frame two before it has finished on the GL side.
+// sphere against the view frustum, draw each mesh in blocks of up to 256
+// instances a draw, then the sky, blob shadows, trails and particles, then
+// the overlay passes. A frame starts drawing once the frame two before it
+// has finished on the GL side.
 //
 // Needs the GL context current on the calling thread for its whole life; the
 // runner creates the RenderContext first and destroys the scene (and so the
@@ -27,7 +28,7 @@ struct RenderStats {
   int drawCalls = 0;      // this frame's draw calls of the scene (overlays not counted)
   int meshInstances = 0;  // mesh instances drawn
   int culled = 0;         // mesh renderers left out by the frustum
-  int batches = 0;        // instanced mesh draws
+  int batches = 0;        // mesh draws (a block of up to 256 instances each)
   int uploads = 0;        // meshes whose instance data was sent again this frame
   int particles = 0;
   int trailSegments = 0;

@@ -121,15 +121,16 @@ UiRenderer::~UiRenderer() {
   if (program_) glDeleteProgram(program_);
 }
 
+// The switches it changes are put back as they were (their state is kept on
+// the calling side, so asking is cheap). The blend function is not asked
+// for: in the browser every glGet is a round trip to the GPU process that
+// waits for all the work queued before it, which held each frame's commands
+// back until the frame before had been drawn. The overlay passes start from
+// straight alpha blending, as the renderer leaves it, and get it back.
 void UiRenderer::Draw(const UiMesh& mesh, int width, int height) {
   if (mesh.vertices.empty() || width <= 0 || height <= 0) return;
   const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST),
                   cull = glIsEnabled(GL_CULL_FACE), scissor = glIsEnabled(GL_SCISSOR_TEST);
-  GLint srcRgb = 0, dstRgb = 0, srcA = 0, dstA = 0;
-  glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
-  glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
 
   glViewport(0, 0, width, height);
   glEnable(GL_BLEND);
@@ -156,8 +157,7 @@ void UiRenderer::Draw(const UiMesh& mesh, int width, int height) {
   glBindVertexArray(0);
   glUseProgram(0);
 
-  glBlendFuncSeparate(static_cast<GLenum>(srcRgb), static_cast<GLenum>(dstRgb),
-                      static_cast<GLenum>(srcA), static_cast<GLenum>(dstA));
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (!blend) glDisable(GL_BLEND);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);

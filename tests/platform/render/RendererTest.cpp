@@ -207,7 +207,7 @@ void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchTest : public GlTest, public ::testing::WithParamInterface<BatchCase> {};
 
-TEST_P(BatchTest, ObjectsSharingAMeshAreOneDrawCall) {
+TEST_P(BatchTest, ObjectsSharingAMeshAreOneDrawCallABlock) {
   const BatchCase& c = GetParam();
   AddCamera({0, 0, 0});
   int made = 0;
@@ -239,8 +239,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"twoMeshes", 30, 20, 0, 0, 2, 50, 0},
                       BatchCase{"someBehind", 10, 0, 5, 0, 1, 10, 5},
                       BatchCase{"allBehind", 0, 0, 8, 0, 0, 0, 8},
-                      BatchCase{"inactiveLeaveTheList", 10, 0, 0, 4, 1, 10, 0}),
+                      BatchCase{"inactiveLeaveTheList", 10, 0, 0, 4, 1, 10, 0},
+                      // A draw takes a block of 256 instances at most.
+                      BatchCase{"oneFullBlock", 256, 0, 0, 0, 1, 256, 0},
+                      BatchCase{"pastOneBlock", 257, 0, 0, 0, 2, 257, 0},
+                      BatchCase{"threeBlocksAndAMesh", 600, 5, 0, 0, 4, 605, 0}),
     [](const ::testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
+
+// Past the first block of instances a mesh draws again from the next block:
+// each instance there must still land where it is, in its own colour, also
+// when the mesh's set grew from one to hundreds between two frames.
+TEST_F(RenderTest, InstancesPastTheFirstBlockDrawWhereTheyAreInTheirColour) {
+  AddTestSettings(100, 200);
+  AddCamera({0, 0, 0});
+  const Color kBlue{0, 0, 1, 1};
+  AddMesh("box", {0, 3, 10}, kBlue);
+  EXPECT_TRUE(
+      Near(At(Shot(), 0.5f, 0.5f - 0.5f * 0.3f / std::tan(glm::radians(30.0f))), {0, 0, 255}));
+  // 1 + 299 red on the left, then the 301st (the second block's 45th) blue on the right.
+  for (int i = 0; i < 299; ++i) AddMesh("box", {-3, 0, 10}, kRed);
+  AddMesh("box", {3, 0, 10}, kBlue);
+  const Image img = Shot();
+  EXPECT_EQ(renderer->stats().meshInstances, 301);
+  EXPECT_EQ(renderer->stats().batches, 2);
+  EXPECT_TRUE(Near(At(img, kRightOfCentre, 0.5f), {0, 0, 255})) << At(img, kRightOfCentre, 0.5f);
+  EXPECT_TRUE(Near(At(img, 1 - kRightOfCentre, 0.5f), kRedPx)) << At(img, 1 - kRightOfCentre, 0.5f);
+  EXPECT_TRUE(Near(At(img, 0.5f, 0.5f - 0.5f * 0.3f / std::tan(glm::radians(30.0f))), {0, 0, 255}));
+}
 
 TEST_F(RenderTest, EveryMeshNameDrawsSomething) {
   AddTestSettings(100, 200);
