@@ -138,18 +138,9 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderState*> unresolved;
   StaticBatch batch{broadphase, dispatcher, *world};
   // Collider states are kept for the next segment too.
-  // As with the batch's collision objects, spare states are made new again a
-  // few hundred a step ahead of the step that takes them (freshStates).
   std::vector<std::unique_ptr<ColliderState>> spareStates;
-  std::vector<std::unique_ptr<ColliderState>> freshStates;
-  static constexpr size_t kRenewPerStep = 1024;
 
   ColliderState* NewColliderState() {
-    if (!freshStates.empty()) {
-      ColliderState* s = freshStates.back().release();
-      freshStates.pop_back();
-      return s;
-    }
     if (spareStates.empty()) return new ColliderState;
     ColliderState* s = spareStates.back().release();
     spareStates.pop_back();
@@ -157,18 +148,8 @@ struct PhysicsWorld::Impl {
     return s;
   }
 
-  void RenewSpares() {
-    for (size_t n = kRenewPerStep; n > 0 && !spareStates.empty(); --n) {
-      *spareStates.back() = ColliderState{};
-      freshStates.push_back(std::move(spareStates.back()));
-      spareStates.pop_back();
-    }
-    batch.RenewSpares(kRenewPerStep);
-  }
-
   void FreeColliderState(ColliderState* s) {
-    if (spareStates.size() + freshStates.size() < StaticBatch::kMaxSpares && !s->object &&
-        !s->shape) {
+    if (spareStates.size() < StaticBatch::kMaxSpares && !s->object && !s->shape) {
       spareStates.emplace_back(s);
     } else {
       delete s;
@@ -935,7 +916,6 @@ struct PhysicsWorld::Impl {
       world->setGravity(ToBt(g));
       for (BodyState* b : bodies) ApplyGravity(b);
     }
-    RenewSpares();
     // A chunk of waiting static triggers joins each step; after the bodies
     // are placed, whatever came near joins too.
     Flush(StaticBatch::Triggers::kDrain);

@@ -250,7 +250,7 @@ void StaticBatch::FlushDoomed() {
   broadphase.m_needcleanup = true;
   for (Doomed& d : doomed) {
     ReleaseShape(d.shape);
-    if (spareCount() < kMaxSpares) spareObjects.push_back(std::move(d.object));
+    if (spareObjects.size() < kMaxSpares) spareObjects.push_back(std::move(d.object));
   }
   doomed.clear();
 }

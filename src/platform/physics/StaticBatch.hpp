@@ -64,31 +64,13 @@ class StaticBatch {
 
   // A fresh collision object, made from a spare one when there is one.
   std::unique_ptr<btCollisionObject> NewObject() {
-    if (!freshObjects.empty()) {
-      std::unique_ptr<btCollisionObject> o = std::move(freshObjects.back());
-      freshObjects.pop_back();
-      return o;
-    }
     if (spareObjects.empty()) return std::make_unique<btCollisionObject>();
     std::unique_ptr<btCollisionObject> o = std::move(spareObjects.back());
     spareObjects.pop_back();
-    Renew(*o);
+    o->~btCollisionObject();
+    new (o.get()) btCollisionObject();
     return o;
   }
-
-  // Makes up to `budget` spare objects new again ahead of use. A segment's
-  // crops wake in one step, thousands of them; renewing each spare as it is
-  // taken was a good part of that step, and the spares come back over the
-  // steps the old track takes to come down.
-  void RenewSpares(size_t budget) {
-    for (; budget > 0 && !spareObjects.empty(); --budget) {
-      Renew(*spareObjects.back());
-      freshObjects.push_back(std::move(spareObjects.back()));
-      spareObjects.pop_back();
-    }
-  }
-  size_t spareCount() const { return spareObjects.size() + freshObjects.size(); }
-  size_t renewedCount() const { return freshObjects.size(); }
 
   // Queues a static object (shape, pose, flags, user data and group in its
   // user index 3 set) to join at the next FlushAdds.
@@ -141,10 +123,6 @@ class StaticBatch {
   void FlushDoomed();
 
  private:
-  static void Renew(btCollisionObject& o) {
-    o.~btCollisionObject();
-    new (&o) btCollisionObject();
-  }
   // Nodes are allocated the way the tree itself frees them.
   static btDbvtNode* NewNode();
   struct LeafItem {
@@ -187,9 +165,7 @@ class StaticBatch {
   std::vector<btCollisionObject*> joining;  // scratch: the objects of this FlushAdds
   // Segments come and go all race long: their collision objects are kept for
   // the next segment.
-  // Those kept as they left Bullet, and those already made new again.
   std::vector<std::unique_ptr<btCollisionObject>> spareObjects;
-  std::vector<std::unique_ptr<btCollisionObject>> freshObjects;
 };
 
 }  // namespace swathe::physics_detail

@@ -331,63 +331,6 @@ TEST(StaticBatchTest, EqualShapesAreSharedAndObjectsReused) {
   batch.ReleaseShape(c);
 }
 
-// Spares made new ahead of use (a budget a step) and spares made new as they
-// are taken come back alike: out of Bullet, no user data, default flags, and
-// each object once.
-TEST(StaticBatchTest, SparesRenewedAheadComeBackAsNewAsThoseRenewedOnTheSpot) {
-  for (size_t renewAhead : {size_t{0}, size_t{2}, size_t{5}, size_t{100}}) {
-    SCOPED_TRACE(renewAhead);
-    BulletWorld w;
-    StaticBatch batch(w.broadphase, w.dispatcher, w.world);
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::set<btCollisionObject*> made;
-    for (int i = 0; i < 5; ++i) {
-      std::unique_ptr<btCollisionObject> o = batch.NewObject();
-      o->setCollisionShape(batch.AcquireShape(kCrop));
-      o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(float(i), 0, 0)));
-      o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                           btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      o->setUserIndex(kKindCollider);
-      o->setUserIndex2(7);
-      o->setUserIndex3(kGroupTrigger);
-      o->forceActivationState(ISLAND_SLEEPING);
-      batch.Add(o.get());
-      made.insert(o.get());
-      objects.push_back(std::move(o));
-    }
-    batch.FlushAdds();
-    ASSERT_EQ(w.world.getNumCollisionObjects(), 5);
-    for (auto& o : objects) batch.Remove(std::move(o));
-    batch.FlushDoomed();
-    EXPECT_EQ(batch.spareCount(), 5u);
-    batch.RenewSpares(renewAhead);
-    EXPECT_EQ(batch.renewedCount(), std::min<size_t>(renewAhead, 5));
-    EXPECT_EQ(batch.spareCount(), 5u) << "renewing keeps every spare";
-
-    const btCollisionObject blank;
-    std::set<btCollisionObject*> back;
-    std::vector<std::unique_ptr<btCollisionObject>> held;  // all alive, so no address repeats
-    for (int i = 0; i < 6; ++i) {
-      std::unique_ptr<btCollisionObject> o = batch.NewObject();
-      EXPECT_TRUE(back.insert(o.get()).second) << "an object is handed out once";
-      if (i < 5) {
-        EXPECT_TRUE(made.count(o.get())) << "the five spares come first";
-      }
-      EXPECT_EQ(o->getBroadphaseHandle(), nullptr);
-      EXPECT_EQ(o->getCollisionShape(), nullptr);
-      EXPECT_EQ(o->getWorldArrayIndex(), -1);
-      EXPECT_EQ(o->getUserIndex(), blank.getUserIndex());
-      EXPECT_EQ(o->getUserIndex2(), blank.getUserIndex2());
-      EXPECT_EQ(o->getUserIndex3(), blank.getUserIndex3());
-      EXPECT_EQ(o->getCollisionFlags(), blank.getCollisionFlags());
-      EXPECT_EQ(o->getActivationState(), blank.getActivationState());
-      EXPECT_EQ(o->getWorldTransform().getOrigin(), blank.getWorldTransform().getOrigin());
-      held.push_back(std::move(o));
-    }
-    EXPECT_EQ(batch.spareCount(), 0u);
-  }
-}
-
 }  // namespace
 }  // namespace swathe::physics_detail
 
