@@ -159,8 +159,11 @@ class GameObject : public Entity {
   bool activeInHierarchy_ = false;  // set when placed in the scene
   bool destroyPending_ = false;
   bool dead_ = false;
-  bool freeLater_ = false;        // Scene::DestroyAndFreeLater
-  bool inParts_ = false;          // Scene::DestroyInParts
+  bool freeLater_ = false;  // Scene::DestroyAndFreeLater
+  bool inParts_ = false;    // Scene::DestroyInParts
+  // A prepared tree's root: the objects the tree was built with, so placing
+  // it counts them without a walk over thousands of crops.
+  uint32_t preparedSize_ = 0;
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
   ComponentList components_;

@@ -236,7 +236,9 @@ Ref<GameObject> Scene::Prepare(const TemplateDef& def) {
   made.clear();
   buildScratch_.swap(made);
   // Counted once it is in the scene.
-  objectCount_ -= SubtreeSize(top);
+  const size_t size = SubtreeSize(top);
+  objectCount_ -= size;
+  top->preparedSize_ = static_cast<uint32_t>(size);
   return Ref<GameObject>(top);
 }
 
@@ -263,6 +265,8 @@ bool Scene::PrepareSome(PrepareJob& job, size_t budget) {
     ++job.next;
   }
   // Counted once it is in the scene.
+  if (GameObject* tree = job.tree.Get())
+    tree->preparedSize_ += static_cast<uint32_t>(objectCount_ - countBefore);
   objectCount_ = countBefore;
   if (job.next < def.objects.size()) return false;
   ResolveLocalRefs(def, job.made.data(), job.made.size());
@@ -281,7 +285,8 @@ GameObject* Scene::InstantiatePrepared(const Ref<GameObject>& prepared, const Ve
                          [raw](const std::unique_ptr<GameObject>& g) { return g.get() == raw; });
   std::unique_ptr<GameObject> top = std::move(*it);
   held.erase(it);
-  objectCount_ += SubtreeSize(raw);
+  objectCount_ += raw->preparedSize_;
+  raw->preparedSize_ = 0;
   GameObject* p = parent ? parent : root_.get();
   raw->parent_ = p;
   p->children_.push_back(std::move(top));

@@ -697,6 +697,7 @@ TEST_F(TemplateTest, ATreePreparedInSlicesIsTheTreeABuildMakes) {
     GameObject* placed =
         scene.InstantiatePrepared(job.tree, Vec3(0, 0, 10), Quat(1, 0, 0, 0), nullptr);
     ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(scene.ObjectCount(), before + 9) << "every slice's objects counted once placed";
     EXPECT_EQ(placed->GetComponent<Sample>()->node.Get(), placed->FindChild("Row/Last"));
     EXPECT_EQ(test::Journal().size(), 6u) << "three crops awake and enabled";
     scene.DestroyImmediate(placed);
