@@ -134,8 +134,8 @@ void Contacts::DeliverSide(HookKind kind, const ContactRecord& r, Collider* self
   GameObject* objects[2] = {self->gameObject(), nullptr};
   if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != objects[0])
     objects[1] = rb->gameObject();
-  // Only components that override this hook are called; most pairs (a crop
-  // and the ground under a vehicle, say) have none on a side.
+  // Only components that override this hook are called; most pairs (a trigger
+  // and the ground under a body, say) have none on a side.
   const uint32_t need = kind == HookKind::Stay
                             ? (r.trigger ? kHookTriggerStay : kHookCollisionStay)
                             : (r.trigger ? kHookTriggerEnterExit : kHookCollisionEnterExit);

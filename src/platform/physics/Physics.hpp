@@ -3,7 +3,7 @@
 // collider is disabled or destroyed; do not keep it past the current frame.
 //
 // Raycasts skip triggers unless asked (QueryTriggers::Hit): the game's rays look
-// for the ground, cars and fences, and a field of crop triggers must not hide
+// for the ground, cars and fences, and a field of triggers must not hide
 // the ground under it. A ray that starts inside a shape does not report it.
 #pragma once
 

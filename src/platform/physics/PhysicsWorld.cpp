@@ -3,7 +3,7 @@
 // static colliders' way in and out of Bullet is StaticBatch's, and contact
 // bookkeeping and hook delivery are Contacts'.
 //
-// Cost model: a world holds thousands of static trigger boxes (crops). They sit
+// Cost model: a world holds thousands of static trigger boxes. They sit
 // in the broadphase only; per step the work is proportional to the moving
 // bodies and the pairs they touch, plus one stamp read per static collider to
 // notice moved transforms. Removing many statics at once (a segment going away)
@@ -738,7 +738,7 @@ struct PhysicsWorld::Impl {
   }
 
   void PollStatics() {
-    // Only objects the scene reports as possibly moved: the thousands of crops
+    // Only objects the scene reports as possibly moved: the thousands of triggers
     // standing still cost nothing per step.
     std::vector<ColliderState*> moved;
     for (const Ref<GameObject>& ref : scene->TakeWatchedChanges()) {

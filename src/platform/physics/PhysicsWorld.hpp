@@ -26,7 +26,7 @@
 // reads one counter per static collider and does no Bullet work unless the
 // transform really moved. Static colliders that join or leave are batched and
 // reach Bullet at the next flush (every step and every raycast flushes first),
-// so a segment's 1,500 crops cost one tree build and one pass over the pairs.
+// so 1,500 static triggers added together cost one tree build and one pass over the pairs.
 //
 // Pointers handed to hooks and returned by queries are valid only until the
 // collider leaves the world; keep a Ref<Collider> to hold on to one.

@@ -1,7 +1,7 @@
 // The world's broadphase: Bullet's dbvt broadphase with the static triggers (a
-// segment's 1,500 crops) kept in a tree of their own. Rays that ignore
+// batch of 1,500 at a time) kept in a tree of their own. Rays that ignore
 // triggers (every ground, wheel and steering ray) then walk only the moving
-// objects and the few static solids, instead of a tree of 15,000 crops.
+// objects and the few static solids, instead of a tree of 15,000 triggers.
 // Moving objects still pair with the static triggers: whenever the stock
 // broadphase looks for a moving proxy's new pairs, the trigger tree is
 // searched too.

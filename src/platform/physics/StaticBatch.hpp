@@ -1,4 +1,4 @@
-// The static-collider batch: static colliders (a segment's 1,500 crops) reach
+// The static-collider batch: static colliders (1,500 triggers at a time) reach
 // Bullet in batches at the world's flush. Joiners go straight into the dbvt
 // broadphase's tree of fixed objects as one balanced subtree; leavers go with
 // one pass over the pair cache for the whole batch. Static colliders of equal
@@ -44,7 +44,7 @@ class StaticBatch {
   StaticBatch(const StaticBatch&) = delete;
   StaticBatch& operator=(const StaticBatch&) = delete;
 
-  // Static colliders of equal shape and scale (a field of crops) share one
+  // Static colliders of equal shape and scale (a field of triggers) share one
   // Bullet shape; the shape's user pointer leads back to its entry here.
   btCollisionShape* AcquireShape(const ShapeDesc& desc) {
     SharedShape& entry = sharedShapes[desc];
@@ -76,8 +76,8 @@ class StaticBatch {
   // user index 3 set) to join at the next FlushAdds.
   void Add(btCollisionObject* o) { pendingAdds.push_back(o); }
 
-  // How FlushAdds treats static triggers. A segment's 1,500 crops are static
-  // triggers that nothing can reach for seconds after they appear: they wait
+  // How FlushAdds treats static triggers. They come 1,500 at a time, and
+  // nothing can reach them for seconds after they appear: they wait
   // outside Bullet in chunks and join a chunk a step (or at once, every chunk
   // that a moving object comes near). Nothing can tell: a waiting trigger is
   // out of reach of every moving object, and the rays that see triggers add
@@ -111,7 +111,7 @@ class StaticBatch {
 
   // Adds the waiting static objects straight into the broadphase: solids into
   // its tree of fixed objects, triggers into its tree of static triggers.
-  // Inserting a segment's crops one by one walks the 15,000-leaf tree 1,500
+  // Inserting a batch of triggers one by one walks the 15,000-leaf tree 1,500
   // times (and the stock path does it twice, moving them from the
   // moving tree to the fixed one a step later); instead the batch gets a
   // balanced subtree of its own, hung under a new root, and only the moving

@@ -45,7 +45,7 @@ class StepDispatcher : public btCollisionDispatcher {
 
 // A dynamics world whose per-step passes walk only the moving objects. Stock
 // Bullet walks every collision object several times per step (aabb update,
-// kinematic state, island bookkeeping), which with 15,000 static crops costs
+// kinematic state, island bookkeeping), which with 15,000 static triggers costs
 // more than the whole rest of the step.
 class StepWorld : public btDiscreteDynamicsWorld {
  public:

@@ -1,6 +1,6 @@
 // MeshRenderer: draws one mesh from the mesh library with a flat colour.
 // Objects that share a mesh are drawn together, instanced, whatever their
-// colours; so thousands of crops cost a handful of draw calls.
+// colours; so thousands of objects cost a handful of draw calls.
 //
 // Fields: "mesh" (name, see Meshes.hpp), "color", "emission" (0..1: how much
 // the colour glows regardless of light), "unlit" (true: emission 1).

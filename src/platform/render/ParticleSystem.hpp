@@ -1,4 +1,4 @@
-// ParticleSystem: pooled particles for effects (crop cuts, celebrations).
+// ParticleSystem: pooled particles for effects (bursts, sprays, confetti).
 // Particles leave along the object's +z inside a cone (or in all directions
 // from a sphere), fall with a share of gravity, and shift from startColor to
 // endColor and from their size to size x endSizeScale over their life.

@@ -35,7 +35,7 @@ vec3 ApplyFog(vec3 c, vec3 world) {
 // vertex buffer: the copy a vertex belongs to picks its instance (three rows
 // of the world matrix and a colour) from the uniform block. Software GL runs
 // every instance of an instanced draw as a draw of its own, which made a
-// field of crops cost a draw per crop.
+// field of thousands of objects cost a draw per object.
 inline constexpr int kMeshBatch = 256;  // 256 x 64 bytes: the 16 KB every GL gives a block
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;

@@ -103,7 +103,7 @@ void MeshRenderer::Refresh() {
   MeshEntry& e = RenderWorld::Get().meshes[static_cast<size_t>(entry_)];
   const MeshId id = MeshLibrary::Find(mesh);
   if (id == kNoMesh) {
-    // Once per name: a crop row of a bad template would otherwise flood the log.
+    // Once per name: a thousand copies of a bad template would otherwise flood the log.
     static std::unordered_set<std::string> reported;
     if (reported.insert(mesh).second) Log::Error("MeshRenderer: no mesh named \"" + mesh + "\"");
   }

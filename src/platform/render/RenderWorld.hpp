@@ -52,7 +52,7 @@ class RenderWorld {
   std::vector<MeshEntry> meshes;
   // Per mesh id: grows when an entry drawing that mesh comes, goes or changes
   // colour, so a renderer copies again only the instances of those meshes
-  // (a cut crop must not send all 15,000 back to the GPU).
+  // (one changed instance must not send all 15,000 back to the GPU).
   std::vector<uint64_t> meshVersions;
   void TouchMesh(MeshId id) {
     if (id < 0) return;

@@ -173,7 +173,7 @@ struct Renderer::Gpu {
   std::vector<GLsizei> meshVertexCount;
   std::vector<int> meshCopies;  // copies of the mesh its vertex buffer holds, end to end
   // Per mesh: its instance buffer (a uniform buffer read a batch at a time),
-  // what it holds, and whether that went stale. Static crops under a moving
+  // what it holds, and whether that went stale. Static objects under a moving
   // camera keep their buffers frame after frame.
   std::vector<GLuint> instanceVbo;
   std::vector<size_t> instanceCapacity;  // bytes

@@ -11,7 +11,7 @@
 //
 // Hooks must stay public in derived classes: the engine detects at compile
 // time which of Update/FixedUpdate/LateUpdate/Start a type overrides and only
-// calls those, so 15,000 crops without Update cost nothing per frame.
+// calls those, so 15,000 objects without Update cost nothing per frame.
 #pragma once
 
 #include <functional>

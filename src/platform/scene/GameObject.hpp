@@ -162,7 +162,7 @@ class GameObject : public Entity {
   bool freeLater_ = false;  // Scene::DestroyAndFreeLater
   bool inParts_ = false;    // Scene::DestroyInParts
   // A prepared tree's root: the objects the tree was built with, so placing
-  // it counts them without a walk over thousands of crops.
+  // it counts them without a walk over thousands of objects.
   uint32_t preparedSize_ = 0;
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;

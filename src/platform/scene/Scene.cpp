@@ -144,7 +144,7 @@ void Scene::BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject*
   GameObject* obj = nullptr;
   if (od.nested) {
     // The nested copy's objects go after this tree's in `made`, just long
-    // enough to resolve its own references, so a crop costs no list of its own.
+    // enough to resolve its own references, so a small copy costs no list of its own.
     const size_t innerBase = made.size();
     obj = BuildFromTemplate(*od.nested, 0, p, made);
     ResolveLocalRefs(*od.nested, made.data() + innerBase, made.size() - innerBase);
@@ -350,7 +350,7 @@ void Scene::DestroyInParts(GameObject* object) {
 
 void Scene::DismantleSome(size_t budget) {
   // From the back, so no sibling list shifts: the last child goes whole when
-  // it fits the budget (a row of crops), else it is taken apart the same way,
+  // it fits the budget (a row of small objects), else it is taken apart the same way,
   // from where the last frame stopped, so each subtree is counted once.
   while (budget > 0 && !dismantling_->children_.empty()) {
     GameObject* g = dismantleAt_.Get();

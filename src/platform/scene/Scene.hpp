@@ -100,15 +100,15 @@ class Scene {
                           GameObject* parent = nullptr);
   // Builds a tree from a template ahead of time, outside the scene: no hook
   // runs, nothing joins physics, the scene does not list or count it. Building
-  // is about half of what a big template (a 1,500-crop segment) costs, so it
+  // is about half of what a big template (a 1,500-copy tree) costs, so it
   // can happen on a quiet frame; InstantiatePrepared later puts the tree in
   // place and wakes it exactly as Instantiate would have. The handle reads
   // empty once the tree is used or discarded.
   Ref<GameObject> Prepare(const TemplateDef& def);
   // The same, in parts: each call builds up to `budget` more objects of the
-  // job's tree (a crop copy counts as its objects) and returns true once the
+  // job's tree (a nested copy counts as its objects) and returns true once the
   // tree is whole, its references resolved, and ready for InstantiatePrepared.
-  // A 1,500-crop segment is thousands of objects: built a slice a frame, no
+  // A tree of 1,500 copies is thousands of objects: built a slice a frame, no
   // frame pays for all of it. The job starts over if its tree is discarded.
   struct PrepareJob {
     const TemplateDef* def = nullptr;

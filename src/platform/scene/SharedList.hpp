@@ -1,6 +1,6 @@
 // SharedList<T>: a list field that copies of a component share. Template
 // prototypes are copied thousands of times per segment; a list that only the
-// data sets (the looks of a crop, its cut effects) then costs every copy a
+// data sets (a choice of looks, a set of effects) then costs every copy a
 // reference count instead of a list of its own. Edit() gives the list to
 // change and first makes it this copy's own when others share it.
 #pragma once

@@ -1,7 +1,7 @@
 // The canvases and buttons of each scene that are active and enabled. They
 // join in OnEnable and leave in OnDisable (which every deactivation and destroy
 // runs first), so the toolkit finds them without walking the scene: a track of
-// thousands of crops costs a tap nothing.
+// thousands of objects costs a tap nothing.
 //
 // The lists are in no particular order; InSceneOrder puts a few of them in the
 // order a depth-first walk of the scene would meet them.
