@@ -54,7 +54,7 @@ double ProcStatusMb(const char* key) {
 // the race bookkeeping after it, as a player's frame would hold them.
 struct RaceRun {
   double realSeconds = 0;
-  double gameSeconds = 0;
+  double gameSeconds = 0;          // the run's length on a player's clock (unscaled game time)
   std::vector<double> frameMs;     // whole frames, in order
   std::vector<double> raceLoopUs;  // the game's own frame, while a race runs
   double slowestRacingMs = 0;      // of the frames of a running race
@@ -225,7 +225,10 @@ RaceRun PlayRaces(int races, std::vector<double>* rssAfterRace = nullptr,
     }
   }
   run.realSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.gameSeconds = game->scene().clock().time;
+  // A player waits out slow motion in real time: a knock-out's slowed second
+  // is a second of the race as played, not the fifth of one the scaled clock
+  // counts.
+  run.gameSeconds = game->scene().clock().realTime;
   run.races = session->racesEnded();
   return run;
 }
