@@ -9,7 +9,11 @@
 namespace swathe {
 namespace {
 uint64_t g_stampCounter = 1;
-}
+// The structure clock: changes mark subtrees with its value; it moves on only
+// when someone reads a stamp holding its value, so a later change gives that
+// reader a new one.
+uint64_t g_structureClock = 1;
+}  // namespace
 
 // ---- Transform ----
 
@@ -134,6 +138,22 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::SetName(std::string name) {
+  if (name == name_) return;
+  name_ = std::move(name);
+  NoteStructureChange();
+}
+
+uint64_t GameObject::structureStamp() const {
+  if (structure_ == g_structureClock) ++g_structureClock;
+  return structure_;
+}
+
+void GameObject::NoteStructureChange() {
+  for (GameObject* g = this; g && g->structure_ != g_structureClock; g = g->parent_)
+    g->structure_ = g_structureClock;
+}
+
 GameObject* GameObject::parent() const {
   return (parent_ && parent_ != scene_->root_.get()) ? parent_ : nullptr;
 }
@@ -148,6 +168,7 @@ void GameObject::UpdateActivity(bool parentActive) {
   const bool now = parentActive && activeSelf_ && !dead_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  NoteStructureChange();
   // Hooks may add components or children; walk by index and re-check.
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
@@ -180,6 +201,7 @@ void GameObject::AttachComponent(Component* c) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   components_.push_back(std::move(component));
+  NoteStructureChange();
   AttachComponent(raw);
   return raw;
 }
@@ -209,9 +231,11 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
                        [this](const std::unique_ptr<GameObject>& p) { return p.get() == this; });
       self = std::move(*it);
       siblings.erase(it);
+      parent_->NoteStructureChange();
     }
     parent_ = target;
     target->children_.push_back(std::move(self));
+    target->NoteStructureChange();
   }
   transform_.dirty_ = false;  // force MarkDirty to walk the subtree
   transform_.MarkDirty();
@@ -244,6 +268,7 @@ void GameObject::SetSiblingIndex(size_t index) {
   std::unique_ptr<GameObject> self = std::move(s[from]);
   s.erase(s.begin() + static_cast<std::ptrdiff_t>(from));
   s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+  parent_->NoteStructureChange();
 }
 
 bool GameObject::IsChildOf(const GameObject& ancestor) const {

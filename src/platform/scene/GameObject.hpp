@@ -98,7 +98,7 @@ class GameObject : public Entity {
   const Transform& transform() const { return transform_; }
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -143,6 +143,13 @@ class GameObject : public Entity {
       std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
   const ComponentList& components() const { return components_; }
 
+  // The shape of the subtree: a value that differs from every earlier one
+  // returned for this object once anything below it (itself included) gained
+  // or lost a child or a component, changed its child order or its name, or
+  // went active or inactive. Poses do not count. Whoever keeps what a walk of
+  // the subtree found asks this instead of walking again.
+  uint64_t structureStamp() const;
+
  private:
   friend class Scene;
   friend class Transform;
@@ -150,6 +157,9 @@ class GameObject : public Entity {
 
   void UpdateActivity(bool parentActive);
   void AttachComponent(Component* c);  // runs Awake/OnEnable when the object is active
+  // This object's subtree changed shape: it and its ancestors take the
+  // current stamp (structureStamp).
+  void NoteStructureChange();
 
   Scene* scene_;
   std::string name_;
@@ -164,6 +174,10 @@ class GameObject : public Entity {
   // A prepared tree's root: the objects the tree was built with, so placing
   // it counts them without a walk over thousands of objects.
   uint32_t preparedSize_ = 0;
+  // See structureStamp: the clock's value at this subtree's last change.
+  // Whenever an object holds the clock's current value, so do all its
+  // ancestors, and a change stops at the first one already holding it.
+  uint64_t structure_ = 0;
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
   ComponentList components_;
