@@ -1,8 +1,6 @@
 // The bot's lane scores: what a lane is worth for the crops, opponents and
 // hazards ahead, exactly as if each lane were scored alone over all of them
 // (bot races replay to the same log only if every score is the same to the bit).
-#include "app/Bot.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "app/Bot.hpp"
 #include "vehicles/PlayerController.hpp"
 
 namespace swathe {
@@ -83,9 +82,12 @@ TEST(BotLanes, ACropCountsOnTheLanesWithinTheCuttersReachOfIt) {
       EXPECT_FLOAT_EQ(one[k], -side);
   }
   // Exactly at the cutter's edge from a lane, and past the track's edges.
-  ExpectSameAsAlone(Vec3(0, 0, 0), {}, {Vec3(1.3f, 0, 4), Vec3(-1.3f, 0, 4), Vec3(-7.7f, 0, 5)}, {});
-  ExpectSameAsAlone(Vec3(0, 0, 0), {}, {Vec3(-10.3f, 0, 4), Vec3(10.3f, 0, 4), Vec3(10.31f, 0, 4)}, {});
-  ExpectSameAsAlone(Vec3(0, 0, 0), {}, {Vec3(-1e30f, 0, 4), Vec3(1e30f, 0, 4), Vec3(INFINITY, 0, 4)}, {});
+  ExpectSameAsAlone(Vec3(0, 0, 0), {}, {Vec3(1.3f, 0, 4), Vec3(-1.3f, 0, 4), Vec3(-7.7f, 0, 5)},
+                    {});
+  ExpectSameAsAlone(Vec3(0, 0, 0), {}, {Vec3(-10.3f, 0, 4), Vec3(10.3f, 0, 4), Vec3(10.31f, 0, 4)},
+                    {});
+  ExpectSameAsAlone(Vec3(0, 0, 0), {},
+                    {Vec3(-1e30f, 0, 4), Vec3(1e30f, 0, 4), Vec3(INFINITY, 0, 4)}, {});
   ExpectSameAsAlone(Vec3(3.7f, 0, 2), {}, {Vec3(NAN, 0, 4), Vec3(2.2f, 0, 9)}, {});
 }
 
