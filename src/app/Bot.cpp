@@ -190,8 +190,7 @@ float Bot::Steer(Game& /*game*/) {
     }
   }
   const float error = targetX_ - p.x;
-  if (const EngineController* car = player->GetComponent<EngineController>())
-    return SteerCar(*car, error);
+  if (const EngineController* car = car_.Get(player->gameObject())) return SteerCar(*car, error);
   if (error > 0.15f) return 1;
   if (error < -0.15f) return -1;
   return 0;

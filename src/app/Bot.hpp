@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Math.hpp"
+#include "platform/scene/GameObject.hpp"
 #include "platform/scene/Handle.hpp"
 #include "track/WorldPlane.hpp"
 
@@ -62,6 +63,7 @@ class Bot {
   float targetX_ = 0;
   std::vector<Vec3> crops_;
   std::vector<Target> targets_;
+  CachedComponent<EngineController> car_;  // on the player's vehicle
 };
 
 }  // namespace swathe

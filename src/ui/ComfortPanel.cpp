@@ -110,7 +110,7 @@ float HudScale::ScaleFor(float canvasWidth) const {
 }
 
 void HudScale::LateUpdate() {
-  const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+  const Canvas* canvas = canvas_.InParent(gameObject());
   const Vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float k = canvas ? canvas->ScaleFactor(screen) : 1.0f;
   const float s = ScaleFor(k > 0 ? screen.x / k : 1080.0f);

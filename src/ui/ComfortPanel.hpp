@@ -61,6 +61,9 @@ class HudScale : public Component {
   void LateUpdate() override;
   // The scale for a canvas `canvasWidth` reference units wide.
   float ScaleFor(float canvasWidth) const;
+
+ private:
+  CachedComponent<Canvas> canvas_;
 };
 
 class PanelTextScale : public Component {

@@ -184,6 +184,32 @@ class GameObject : public Entity {
   Transform transform_;
 };
 
+// A component looked up once and kept: the lookup runs again only when it is
+// asked about another object or the object's structure changed (a component
+// added or destroyed, a move in the tree), so a per-frame lookup costs a
+// comparison. What it keeps is a Ref: a destroyed target reads as null.
+template <class T>
+class CachedComponent {
+ public:
+  CachedComponent() = default;
+  // A copy (a component cloned from a template) starts empty.
+  CachedComponent(const CachedComponent&) {}
+  CachedComponent& operator=(const CachedComponent&) {
+    *this = CachedComponent();
+    return *this;
+  }
+  // As g->GetComponent<T>().
+  T* Get(const GameObject* g);
+  // As g->GetComponentInParent<T>(): the object's whole chain of ancestors
+  // lies in the tree of its topmost one, whose stamp covers them all.
+  T* InParent(const GameObject* g);
+
+ private:
+  Ref<GameObject> asked_, top_;
+  uint64_t stamp_ = 0;
+  Ref<T> found_;
+};
+
 // ---- templates ----
 
 template <class T, class... Args>
@@ -244,6 +270,33 @@ T* GameObject::GetComponentInParent() const {
 template <class T>
 T* Component::GetComponent() const {
   return object_ ? object_->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* CachedComponent<T>::Get(const GameObject* g) {
+  if (!g) return nullptr;
+  const uint64_t stamp = g->structureStamp();
+  if (g != asked_.Get() || stamp != stamp_) {
+    asked_ = Ref<GameObject>(const_cast<GameObject*>(g));
+    stamp_ = stamp;
+    found_ = Ref<T>(g->GetComponent<T>());
+  }
+  return found_.Get();
+}
+
+template <class T>
+T* CachedComponent<T>::InParent(const GameObject* g) {
+  if (!g) return nullptr;
+  const GameObject* top = g;
+  while (const GameObject* p = top->parent()) top = p;
+  const uint64_t stamp = top->structureStamp();
+  if (g != asked_.Get() || top != top_.Get() || stamp != stamp_) {
+    asked_ = Ref<GameObject>(const_cast<GameObject*>(g));
+    top_ = Ref<GameObject>(const_cast<GameObject*>(top));
+    stamp_ = stamp;
+    found_ = Ref<T>(g->GetComponentInParent<T>());
+  }
+  return found_.Get();
 }
 
 }  // namespace swathe

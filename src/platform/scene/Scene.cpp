@@ -421,6 +421,7 @@ void Scene::DestroyImmediate(GameObject* object) {
     }
     g->activeInHierarchy_ = false;
     g->dead_ = true;
+    g->NoteStructureChange();
   }
   for (size_t k = subtree.size(); k-- > 0;) {
     GameObject* g = subtree[k];
@@ -428,6 +429,7 @@ void Scene::DestroyImmediate(GameObject* object) {
       Component* c = g->components_[i].get();
       if (c->destroyed_) continue;
       c->destroyed_ = true;
+      g->NoteStructureChange();
       if (c->awoken_) c->OnDestroy();
       // OnDestroy may start routines or timers; they die with the component.
       routines_->StopAll(c);
@@ -463,6 +465,7 @@ void Scene::DestroyComponentNow(Component* c) {
   routines_->StopAll(c);
   routines_->CancelTimers(c);
   c->destroyed_ = true;
+  c->object_->NoteStructureChange();  // lookups skip it from now on
   if (c->awoken_) c->OnDestroy();
   routines_->StopAll(c);
   routines_->CancelTimers(c);

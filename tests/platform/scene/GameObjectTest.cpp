@@ -196,5 +196,96 @@ TEST_F(StructureStampTest, ReadersOfDifferentTreesEachSeeTheirOwnChanges) {
   EXPECT_EQ(right->structureStamp(), r) << "its own subtree is as it was";
 }
 
+class Marker : public Component {};
+class SubMarker : public Marker {};
+
+// A kept lookup answers as the lookup itself after every kind of change.
+TEST(CachedComponentTest, AKeptLookupAnswersAsAFreshOneAfterEveryChange) {
+  Scene scene;
+  GameObject* top = scene.CreateObject("top");
+  GameObject* mid = scene.CreateObject("mid", top);
+  GameObject* g = scene.CreateObject("g", mid);
+  GameObject* other = scene.CreateObject("other");
+  CachedComponent<Marker> own, up;
+  auto check = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(own.Get(g), g->GetComponent<Marker>());
+    EXPECT_EQ(up.InParent(g), g->GetComponentInParent<Marker>());
+    // Asked twice with nothing between: the same answer.
+    EXPECT_EQ(own.Get(g), g->GetComponent<Marker>());
+    EXPECT_EQ(up.InParent(g), g->GetComponentInParent<Marker>());
+  };
+  check("nothing there");
+  g->AddComponent<Recorder>();
+  check("another kind added");
+  Marker* onMid = mid->AddComponent<SubMarker>();
+  check("a derived kind on the parent");
+  Marker* onG = g->AddComponent<Marker>();
+  check("one on the object");
+  scene.Destroy(onG);
+  check("destroyed at the frame's end, not yet");
+  scene.Frame(kFrame);
+  check("destroyed");
+  g->SetParent(other);
+  check("moved to another tree");
+  other->AddComponent<Marker>();
+  check("one on the new parent");
+  g->SetParent(mid);
+  check("moved back");
+  scene.Destroy(onMid);
+  scene.Frame(kFrame);
+  check("the parent's destroyed");
+  top->AddComponent<Marker>();
+  check("one on the topmost");
+  top->SetParent(other);
+  check("the whole tree moved under another");
+  mid->SetParent(nullptr);
+  check("the parent moved out to the top");
+  EXPECT_EQ(own.Get(nullptr), nullptr);
+  EXPECT_EQ(up.InParent(nullptr), nullptr);
+
+  // Another object, and one destroyed since.
+  GameObject* fresh = scene.CreateObject("fresh");
+  Marker* m = fresh->AddComponent<Marker>();
+  EXPECT_EQ(own.Get(fresh), m);
+  scene.DestroyImmediate(fresh);
+  GameObject* again = scene.CreateObject("again");
+  EXPECT_EQ(own.Get(again), nullptr);
+  // A copy (a component cloned from a template) keeps nothing of the original.
+  EXPECT_EQ(own.Get(other), other->GetComponent<Marker>());
+  CachedComponent<Marker> copy = own;
+  EXPECT_EQ(copy.Get(g), g->GetComponent<Marker>());
+}
+
+// Inside the hooks of a teardown a kept lookup sees each component go as it goes.
+class Watcher : public Component {
+ public:
+  CachedComponent<Marker>* cache = nullptr;
+  std::vector<bool>* same = nullptr;
+  void OnDestroy() override {
+    same->push_back(cache->Get(gameObject()) == gameObject()->GetComponent<Marker>());
+  }
+};
+
+TEST(CachedComponentTest, AKeptLookupFollowsATeardownStepByStep) {
+  Scene scene;
+  GameObject* g = scene.CreateObject("g");
+  CachedComponent<Marker> cache;
+  std::vector<bool> same;
+  // Heard before the marker goes and after.
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1) {
+      g->AddComponent<Marker>();
+      continue;
+    }
+    auto* w = g->AddComponent<Watcher>();
+    w->cache = &cache;
+    w->same = &same;
+  }
+  ASSERT_NE(cache.Get(g), nullptr);
+  scene.DestroyImmediate(g);
+  EXPECT_EQ(same, (std::vector<bool>{true, true}));
+}
+
 }  // namespace
 }  // namespace swathe

@@ -1,12 +1,12 @@
 // Refs read straight from the handle table: they must follow the table as it
 // grows and read empty once their target is gone, even when its slot is taken
 // again.
-#include "platform/scene/Handle.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "platform/scene/Handle.hpp"
 
 namespace swathe {
 namespace {
