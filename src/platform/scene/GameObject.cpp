@@ -17,11 +17,6 @@ uint64_t g_structureClock = 1;
 
 // ---- Transform ----
 
-Transform* Transform::parent() const {
-  GameObject* p = owner_->parent();
-  return p ? &p->transform() : nullptr;
-}
-
 void Transform::MarkDirty() {
   // A dirty node has dirty descendants, and has not been read since it got
   // dirty, so its stamp is already new to every reader.
@@ -152,10 +147,6 @@ uint64_t GameObject::structureStamp() const {
 void GameObject::NoteStructureChange() {
   for (GameObject* g = this; g && g->structure_ != g_structureClock; g = g->parent_)
     g->structure_ = g_structureClock;
-}
-
-GameObject* GameObject::parent() const {
-  return (parent_ && parent_ != scene_->root_.get()) ? parent_ : nullptr;
 }
 
 void GameObject::SetActive(bool active) {

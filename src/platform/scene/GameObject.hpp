@@ -114,7 +114,7 @@ class GameObject : public Entity {
   bool destroyPending() const { return destroyPending_; }
 
   // Parent tree. A null parent means the scene root.
-  GameObject* parent() const;
+  GameObject* parent() const { return parent_ && !parent_->sceneRoot_ ? parent_ : nullptr; }
   size_t childCount() const { return children_.size(); }
   GameObject* child(size_t index) const { return children_.at(index).get(); }
   // Moves under `parent` (null: the scene root), appended as the last child.
@@ -171,6 +171,7 @@ class GameObject : public Entity {
   bool dead_ = false;
   bool freeLater_ = false;  // Scene::DestroyAndFreeLater
   bool inParts_ = false;    // Scene::DestroyInParts
+  bool sceneRoot_ = false;  // the scene's hidden root, which parent() never names
   // A prepared tree's root: the objects the tree was built with, so placing
   // it counts them without a walk over thousands of objects.
   uint32_t preparedSize_ = 0;
@@ -211,6 +212,11 @@ class CachedComponent {
 };
 
 // ---- templates ----
+
+inline Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {

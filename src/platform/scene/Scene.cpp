@@ -81,6 +81,7 @@ int SceneSettings::LayerIndex(std::string_view name) const {
 Scene::Scene() {
   root_ = std::make_unique<GameObject>(*this, "<scene root>");
   root_->activeInHierarchy_ = true;
+  root_->sceneRoot_ = true;
   prepared_ = std::make_unique<GameObject>(*this, "<prepared>");
   prepared_->activeInHierarchy_ = false;
   dismantling_ = std::make_unique<GameObject>(*this, "<dismantling>");
