@@ -71,26 +71,6 @@ void Transform::SetLocalPose(const Vec3& p, const Quat& q) {
   MarkDirty();
 }
 
-Vec3 Transform::position() const {
-  Recompute();
-  return Vec3(world_[3]);
-}
-
-Quat Transform::rotation() const {
-  Recompute();
-  return worldRot_;
-}
-
-Vec3 Transform::lossyScale() const {
-  Recompute();
-  return worldScale_;
-}
-
-const Mat4& Transform::localToWorld() const {
-  Recompute();
-  return world_;
-}
-
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }

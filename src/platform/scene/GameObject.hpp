@@ -37,17 +37,30 @@ class Transform {
   Vec3 localEulerAngles() const { return ToEulerDegrees(localRot_); }
   void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerDegrees(e)); }
 
-  // World pose.
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World pose, worked out again only when it may have changed (read inline:
+  // systems read poses thousands of times a frame).
+  Vec3 position() const {
+    if (dirty_) Recompute();
+    return Vec3(world_[3]);
+  }
+  Quat rotation() const {
+    if (dirty_) Recompute();
+    return worldRot_;
+  }
+  Vec3 lossyScale() const {
+    if (dirty_) Recompute();
+    return worldScale_;
+  }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
   void SetPositionAndRotation(const Vec3& p, const Quat& q);
   Vec3 eulerAngles() const { return ToEulerDegrees(rotation()); }
   void SetEulerAngles(const Vec3& e) { SetRotation(EulerDegrees(e)); }
 
-  const Mat4& localToWorld() const;
+  const Mat4& localToWorld() const {
+    if (dirty_) Recompute();
+    return world_;
+  }
   Mat4 worldToLocal() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
