@@ -13,6 +13,31 @@ uint64_t g_stampCounter = 1;
 // when someone reads a stamp holding its value, so a later change gives that
 // reader a new one.
 uint64_t g_structureClock = 1;
+
+// The inverses of the last few world matrices asked for, by object and change
+// stamp: objects placed in world space under one parent that stands still (a
+// group of plates, the opponents) share one inversion. A transform's stamp
+// only changes while it is clean, and the owner's handle tells one object
+// from a later one at the same address, so a kept inverse is never stale.
+struct KeptInverse {
+  uint32_t index = 0, generation = 0;
+  uint64_t stamp = 0;
+  Mat4 inverse{1.0f};
+};
+KeptInverse g_inverses[4];
+unsigned g_nextInverse = 0;
+
+const Mat4& InverseWorld(const Transform& t) {
+  const Mat4& world = t.localToWorld();  // clean from here: its stamp is current
+  const GameObject& owner = t.gameObject();
+  const uint32_t index = owner.handleIndex(), generation = owner.handleGeneration();
+  for (const KeptInverse& k : g_inverses)
+    if (k.index == index && k.generation == generation && k.stamp == t.changeStamp() && index)
+      return k.inverse;
+  KeptInverse& k = g_inverses[g_nextInverse++ % 4];
+  k = {index, generation, t.changeStamp(), glm::inverse(world)};
+  return k.inverse;
+}
 }  // namespace
 
 // ---- Transform ----
@@ -71,7 +96,7 @@ void Transform::SetLocalPose(const Vec3& p, const Quat& q) {
   MarkDirty();
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const { return InverseWorld(*this); }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
 
@@ -81,7 +106,7 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
 
 void Transform::SetPosition(const Vec3& p) {
   if (const Transform* par = parent()) {
-    localPos_ = Vec3(glm::inverse(par->localToWorld()) * Vec4(p, 1.0f));
+    localPos_ = Vec3(InverseWorld(*par) * Vec4(p, 1.0f));
   } else {
     localPos_ = p;
   }

@@ -196,6 +196,53 @@ TEST_F(StructureStampTest, ReadersOfDifferentTreesEachSeeTheirOwnChanges) {
   EXPECT_EQ(right->structureStamp(), r) << "its own subtree is as it was";
 }
 
+// Placing in world space under a parent inverts the parent's world matrix;
+// the inversion is kept while the parent stands still. Each placement must
+// give exactly what a fresh inversion gives, however the parent changed
+// between: moved, turned, moved by its own parent, or gone and replaced by
+// another object (perhaps at the same address, with the same first stamp).
+TEST(TransformTest, WorldPlacementBelowAParentIsExactAfterEveryChangeOfTheParent) {
+  Scene scene;
+  GameObject* grand = scene.CreateObject("grand");
+  GameObject* parent = scene.CreateObject("parent", grand);
+  GameObject* child = scene.CreateObject("child", parent);
+  GameObject* other = scene.CreateObject("other", scene.CreateObject("otherParent"));
+  auto place = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const Vec3& p : {Vec3(1, 2, 3), Vec3(-7, 0.5f, 11)}) {
+      const Mat4 fresh = glm::inverse(child->transform().parent()->localToWorld());
+      child->transform().SetPosition(p);
+      EXPECT_EQ(child->transform().localPosition(), Vec3(fresh * Vec4(p, 1.0f)));
+      // Another parent asked in between must not be taken for this one.
+      other->transform().SetPosition(p);
+      EXPECT_EQ(other->transform().localPosition(),
+                Vec3(glm::inverse(other->parent()->transform().localToWorld()) * Vec4(p, 1.0f)));
+      const Mat4 own = glm::inverse(child->transform().localToWorld());
+      EXPECT_EQ(child->transform().worldToLocal(), own);
+      EXPECT_EQ(child->transform().InverseTransformPoint(p), Vec3(own * Vec4(p, 1.0f)));
+    }
+  };
+  place("first");
+  parent->transform().SetLocalPosition(Vec3(4, -1, 2));
+  place("the parent moved");
+  parent->transform().SetLocalRotation(EulerDegrees(20, 45, -10));
+  parent->transform().SetLocalScale(Vec3(2, 0.5f, 1));
+  place("the parent turned and scaled");
+  grand->transform().SetLocalPosition(Vec3(0, 9, 0));
+  place("the grandparent moved");
+  other->parent()->transform().SetLocalRotation(EulerDegrees(0, 90, 0));
+  place("the other parent turned");
+  // Replaced: a new parent, made fresh as the old one was.
+  for (int i = 0; i < 3; ++i) {
+    scene.DestroyImmediate(child->parent());
+    GameObject* fresh = scene.CreateObject("parent", grand);
+    fresh->transform().SetLocalPosition(Vec3(static_cast<float>(i), 3, -2));
+    fresh->transform().SetLocalRotation(EulerDegrees(0, 30.0f * i, 0));
+    child = scene.CreateObject("child", fresh);
+    place("the parent replaced");
+  }
+}
+
 class Marker : public Component {};
 class SubMarker : public Marker {};
 
