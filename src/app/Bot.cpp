@@ -133,21 +133,31 @@ std::array<float, Bot::kLanes> Bot::ScoreLanes(const Vec3& p, const std::vector<
     }
   }
   // Crops the cutter would take in this lane, nearer rows counting more.
+  // Narrows [first, last] to the lanes from `lo` to `hi` (track units), with
+  // more than a lane of margin either side: the tests in the loop decide. An
+  // end that is not a number leaves that side as it was.
+  auto narrow = [](float lo, float hi, int& first, int& last) {
+    constexpr float kOut = kLanes + 4.0f;
+    float a = (lo - LaneX(0)) * 2, b = (hi - LaneX(0)) * 2;
+    if (!(a > -4.0f)) a = -4.0f;
+    if (a > kOut) a = kOut;
+    if (!(b < kOut)) b = kOut;
+    if (b < -4.0f) b = -4.0f;
+    first = std::max(first, static_cast<int>(a) - 2);
+    last = std::min(last, static_cast<int>(b) + 2);
+  };
   for (const Vec3& c : crops) {
-    int first = 0, last = kLanes - 1;
-    if (std::isfinite(c.x)) {
-      // A lane of margin either side; the test below decides.
-      const float lo = std::floor((c.x - kCutterHalf - LaneX(0)) * 2) - 1;
-      const float hi = std::ceil((c.x + kCutterHalf - LaneX(0)) * 2) + 1;
-      first = lo <= 0 ? 0 : lo >= kLanes ? kLanes : static_cast<int>(lo);
-      last = hi >= kLanes - 1 ? kLanes - 1 : hi < 0 ? -1 : static_cast<int>(hi);
-    }
     const float dz = c.z - p.z;
+    // How far to the side the vehicle gets before it reaches the crop.
+    const float reach = kLateralSpeed * dz / kForwardSpeed + 0.5f;
+    int first = 0, last = kLanes - 1;
+    narrow(c.x - kCutterHalf, c.x + kCutterHalf, first, last);
+    narrow(p.x - reach, p.x + reach, first, last);
     for (int k = first; k <= last; ++k) {
       const float x = LaneX(k);
       if (std::abs(c.x - x) > kCutterHalf) continue;
       // Only rows the vehicle can still reach sideways in time.
-      if (std::abs(x - p.x) > kLateralSpeed * dz / kForwardSpeed + 0.5f) continue;
+      if (std::abs(x - p.x) > reach) continue;
       score[k] += 1.0f + (kLookAhead - dz) / kLookAhead;
     }
   }

@@ -89,6 +89,14 @@ TEST(BotLanes, ACropCountsOnTheLanesWithinTheCuttersReachOfIt) {
   ExpectSameAsAlone(Vec3(0, 0, 0), {},
                     {Vec3(-1e30f, 0, 4), Vec3(1e30f, 0, 4), Vec3(INFINITY, 0, 4)}, {});
   ExpectSameAsAlone(Vec3(3.7f, 0, 2), {}, {Vec3(NAN, 0, 4), Vec3(2.2f, 0, 9)}, {});
+  // At the edge of the sideways reach (1.9 units at 8 ahead), behind, level,
+  // and at distances that are not numbers.
+  ExpectSameAsAlone(Vec3(0.1f, 0, 0), {},
+                    {Vec3(2, 0, 8), Vec3(-1.8f, 0, 8), Vec3(0.5f, 0, -1), Vec3(0.5f, 0, 0),
+                     Vec3(1, 0, INFINITY), Vec3(1, 0, -INFINITY), Vec3(1, 0, NAN)},
+                    {});
+  ExpectSameAsAlone(Vec3(-9, 0, 0), {}, {Vec3(-8.6f, 0, 3), Vec3(-10.2f, 0, 12)}, {});
+  ExpectSameAsAlone(Vec3(9, 0, 0), {}, {Vec3(8.6f, 0, 3), Vec3(10.2f, 0, 12)}, {});
 }
 
 TEST(BotLanes, AHundredReadsOfTheTrackScoreAsEachLaneAlone) {
