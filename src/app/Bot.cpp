@@ -114,35 +114,69 @@ void Bot::ReadOpponents(const Vec3& p) {
   }
 }
 
-float Bot::LaneScore(float x, const Vec3& p) const {
-  // Crops the cutter would take in this lane, nearer rows counting more.
-  float score = 0;
+std::array<float, Bot::kLanes> Bot::ScoreLanes(const Vec3& p, const std::vector<Target>& targets,
+                                               const std::vector<Vec3>& crops,
+                                               const std::vector<Box>& hazards) {
+  // Each lane adds up its own terms in the same order (knock-outs, crops,
+  // hazards), lane by lane as if scored alone, but a crop is tried only on the
+  // few lanes within the cutter's reach of it.
+  std::array<float, kLanes> score{};
   // An opponent this lane meets in time: the knock-out, nearer ones first.
-  for (const Target& t : targets_) {
-    if (std::abs(t.position.x - x) > kHitHalf) continue;
+  for (const Target& t : targets) {
     const float dz = std::max(0.0f, t.position.z - p.z);
     const float seconds = t.closing > 0 ? dz / t.closing : 0.3f;
-    if (std::abs(x - p.x) > kLateralSpeed * seconds + 0.5f) continue;
-    score += kKnockOutWorth * (1.0f + (kHuntAhead - dz) / kHuntAhead);
+    for (int k = 0; k < kLanes; ++k) {
+      const float x = LaneX(k);
+      if (std::abs(t.position.x - x) > kHitHalf) continue;
+      if (std::abs(x - p.x) > kLateralSpeed * seconds + 0.5f) continue;
+      score[k] += kKnockOutWorth * (1.0f + (kHuntAhead - dz) / kHuntAhead);
+    }
   }
-  for (const Vec3& c : crops_) {
-    if (std::abs(c.x - x) > kCutterHalf) continue;
+  // Crops the cutter would take in this lane, nearer rows counting more.
+  // Narrows [first, last] to the lanes from `lo` to `hi` (track units), with
+  // more than a lane of margin either side: the tests in the loop decide. An
+  // end that is not a number leaves that side as it was.
+  auto narrow = [](float lo, float hi, int& first, int& last) {
+    constexpr float kOut = kLanes + 4.0f;
+    float a = (lo - LaneX(0)) * 2, b = (hi - LaneX(0)) * 2;
+    if (!(a > -4.0f)) a = -4.0f;
+    if (a > kOut) a = kOut;
+    if (!(b < kOut)) b = kOut;
+    if (b < -4.0f) b = -4.0f;
+    first = std::max(first, static_cast<int>(a) - 2);
+    last = std::min(last, static_cast<int>(b) + 2);
+  };
+  for (const Vec3& c : crops) {
     const float dz = c.z - p.z;
-    // Only rows the vehicle can still reach sideways in time.
-    if (std::abs(x - p.x) > kLateralSpeed * dz / kForwardSpeed + 0.5f) continue;
-    score += 1.0f + (kLookAhead - dz) / kLookAhead;
+    // How far to the side the vehicle gets before it reaches the crop.
+    const float reach = kLateralSpeed * dz / kForwardSpeed + 0.5f;
+    int first = 0, last = kLanes - 1;
+    narrow(c.x - kCutterHalf, c.x + kCutterHalf, first, last);
+    narrow(p.x - reach, p.x + reach, first, last);
+    for (int k = first; k <= last; ++k) {
+      const float x = LaneX(k);
+      if (std::abs(c.x - x) > kCutterHalf) continue;
+      // Only rows the vehicle can still reach sideways in time.
+      if (std::abs(x - p.x) > reach) continue;
+      score[k] += 1.0f + (kLookAhead - dz) / kLookAhead;
+    }
   }
   // A hazard where the vehicle would be when it gets there rules the lane out.
-  for (const Box& b : hazards_) {
+  for (const Box& b : hazards) {
     if (b.max.z < p.z - 1.5f || b.min.z > p.z + kHazardLookAhead) continue;
     const float dz = std::max(0.0f, b.min.z - p.z - 2.0f);  // the cutter reaches it first
     const float reach = kLateralSpeed * dz / kForwardSpeed;
-    const float atHazard = p.x + std::clamp(x - p.x, -reach, reach);
-    if (b.max.x < atHazard - kBodyHalf || b.min.x > atHazard + kBodyHalf) continue;
     // Near hazards weigh more: there is less time to get round them.
-    score -= 1000.0f + 100.0f * (kHazardLookAhead - dz);
+    const float penalty = 1000.0f + 100.0f * (kHazardLookAhead - dz);
+    for (int k = 0; k < kLanes; ++k) {
+      const float x = LaneX(k);
+      const float atHazard = p.x + std::clamp(x - p.x, -reach, reach);
+      if (b.max.x < atHazard - kBodyHalf || b.min.x > atHazard + kBodyHalf) continue;
+      score[k] -= penalty;
+    }
   }
-  return score - 0.5f * std::abs(x - p.x);
+  for (int k = 0; k < kLanes; ++k) score[k] -= 0.5f * std::abs(LaneX(k) - p.x);
+  return score;
 }
 
 float Bot::Steer(Game& /*game*/) {
@@ -156,18 +190,17 @@ float Bot::Steer(Game& /*game*/) {
   if (frame_++ % 6 == 0) {
     Read(p);
     ReadOpponents(p);
+    const std::array<float, kLanes> scores = ScoreLanes(p, targets_, crops_, hazards_);
     float best = -1e30f;
-    for (float x = -9.0f; x <= 9.0f; x += 0.5f) {
-      const float s = LaneScore(x, p);
-      if (s > best) {
-        best = s;
-        targetX_ = x;
+    for (int k = 0; k < kLanes; ++k) {
+      if (scores[k] > best) {
+        best = scores[k];
+        targetX_ = LaneX(k);
       }
     }
   }
   const float error = targetX_ - p.x;
-  if (const EngineController* car = player->GetComponent<EngineController>())
-    return SteerCar(*car, error);
+  if (const EngineController* car = car_.Get(player->gameObject())) return SteerCar(*car, error);
   if (error > 0.15f) return 1;
   if (error < -0.15f) return -1;
   return 0;

@@ -60,7 +60,7 @@ void CameraManager::Follow(const Vec3& offset, const Vec3& bonus, const Quat& or
   // would throw the camera off the authored view for good.
   if (!target || target->destroyPending()) target = player->gameObject();
   const float dt = Time::deltaTime();
-  auto* followed = target->GetComponent<PlayerController>();
+  auto* followed = followed_.Get(target.Get());
   const Vec3 speed =
       followed ? Vec3(followed->currentSpeedX, followed->currentSpeedY, followed->currentSpeedZ)
                : Vec3(0);

@@ -12,6 +12,8 @@
 
 namespace swathe {
 
+class PlayerController;
+
 class Camera;
 
 class CameraManager : public Component {
@@ -36,6 +38,8 @@ class CameraManager : public Component {
 
  private:
   void Follow(const Vec3& offset, const Vec3& bonus, const Quat& orientation);
+
+  CachedComponent<PlayerController> followed_;  // on the followed object
 
   Vec3 menuOffset{0, 1, -5.6f};
   Vec3 InGameOffset{0, 4.8f, -6.25f};

@@ -114,7 +114,7 @@ void SpeedCues::LateUpdate() {
   clock_ += dt;
   float steer = 0;
   if (racing)
-    if (auto* touch = player->gameObject()->GetComponent<TouchEvent>())
+    if (auto* touch = touch_.Get(player->gameObject()))
       steer = std::clamp(touch->MoveDirection, -1.0f, 1.0f);
   lean_ += (steer - lean_) * std::clamp(dt * 4, 0.0f, 1.0f);
 

@@ -17,6 +17,8 @@
 
 namespace swathe {
 
+class TouchEvent;
+
 class Camera;
 class UiImage;
 class UiRect;
@@ -59,6 +61,7 @@ class SpeedCues : public Component {
   void Clear();
 
   std::vector<Streak> streaks_;
+  CachedComponent<TouchEvent> touch_;  // on the player's vehicle
   uint32_t rng_ = 0x9e3779b9u;
   float kick_ = 0;
   float strength_ = 0;

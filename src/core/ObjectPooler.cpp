@@ -56,6 +56,15 @@ void ObjectPooler::Adopt(GameObject* go, PoolType& pool) {
 
 bool ObjectPooler::IsPooled(const GameObject* go) const { return go && pooled_.count(Key(go)) > 0; }
 
+bool ObjectPooler::HasPooledUnder(const GameObject& root) const {
+  for (const uint64_t key : pooled_) {
+    Entity* e = handles::Lookup(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key));
+    const auto* go = static_cast<const GameObject*>(e);
+    if (go && (go == &root || go->IsChildOf(root))) return true;
+  }
+  return false;
+}
+
 GameObject* ObjectPooler::Take(const std::string& poolKey, const Vec3* position,
                                const Quat* rotation) {
   auto it = dictionaryPool.find(poolKey);

@@ -57,6 +57,9 @@ class ObjectPooler : public Component {
   const PoolType* FindPool(const std::string& poolKey) const;
   // True when the object was made by one of the pools.
   bool IsPooled(const GameObject* go) const;
+  // True when an object made by one of the pools is `root` or lies below it:
+  // a look over the pools' few objects instead of a walk over a big tree.
+  bool HasPooledUnder(const GameObject& root) const;
 
  private:
   GameObject* Take(const std::string& poolKey, const Vec3* position, const Quat* rotation);

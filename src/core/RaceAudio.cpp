@@ -102,7 +102,7 @@ void RaceAudio::Update() {
   const bool engineRuns = player && racing && !player->isDamage;
   const float speed = engineRuns ? player->currentSpeedZ : 0;
   // A car with a gearbox sings with its revs (and drops at each shift up).
-  const EngineController* gearbox = player ? player->GetComponent<EngineController>() : nullptr;
+  const EngineController* gearbox = player ? gearbox_.Get(player->gameObject()) : nullptr;
   const float pitch = gearbox ? RevsPitch(engineRuns ? gearbox->Revs() : 0.0f) : EnginePitch(speed);
   enginePitch_ = Approach(enginePitch_, pitch, gearbox ? 8.0f : 3.0f, dt);
   float engine = 0;

@@ -14,6 +14,8 @@
 
 namespace swathe {
 
+class EngineController;
+
 class AudioSource;
 
 class RaceAudio : public Component {
@@ -64,6 +66,7 @@ class RaceAudio : public Component {
   void PlayOnce(const AudioClip& clip, float volume);
 
   Ref<AudioSource> source_;
+  CachedComponent<EngineController> gearbox_;  // on the player's vehicle
   int engine_ = 0, cut_ = 0, music_ = 0;
   int lastScore_ = 0;
   int lastChecks_ = 0;

@@ -93,11 +93,15 @@ void WorldGrassLine::Clear(bool destroy) {
   if (cleared_) return;
   cleared_ = true;
   // The crops go inactive with their row (their colliders leave the world now)
-  // and are destroyed with it; crops taken by a pool would go back to it.
-  for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
-    if (ObjectPooler::instance && ObjectPooler::instance->IsPooled(crop->gameObject()) &&
-        PrefabManager::Instance)
-      PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+  // and are destroyed with it; crops taken by a pool would go back to it. A
+  // row holding nothing of a pool's (the rule) needs no walk over its crops.
+  ObjectPooler* pooler = ObjectPooler::instance.Get();
+  if (pooler && PrefabManager::Instance && pooler->HasPooledUnder(*gameObject())) {
+    for (WorldGrass* crop : gameObject()->GetComponentsInChildren<WorldGrass>()) {
+      if (ObjectPooler::instance && ObjectPooler::instance->IsPooled(crop->gameObject()) &&
+          PrefabManager::Instance)
+        PrefabManager::Instance->RecyclePoolObj(crop->gameObject());
+    }
   }
   gameObject()->SetActive(false);
   // A row is hundreds of objects: their memory goes back over the next frames.

@@ -110,7 +110,7 @@ float HudScale::ScaleFor(float canvasWidth) const {
 }
 
 void HudScale::LateUpdate() {
-  const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+  const Canvas* canvas = canvas_.InParent(gameObject());
   const Vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float k = canvas ? canvas->ScaleFactor(screen) : 1.0f;
   const float s = ScaleFor(k > 0 ? screen.x / k : 1080.0f);
@@ -124,27 +124,22 @@ void FindLabels(GameObject& g, const std::vector<std::string>& except, bool top,
   if (Label* l = g.GetComponent<Label>()) out.emplace_back(l);
   for (size_t i = 0; i < g.childCount(); ++i) FindLabels(*g.child(i), except, false, out);
 }
-
-// A fingerprint of the tree's objects and their components (no type tests).
-void Shape(const GameObject& g, uint64_t& h) {
-  h = (h ^ reinterpret_cast<uintptr_t>(&g)) * 1099511628211ull;
-  h = (h ^ g.components().size()) * 1099511628211ull;
-  for (size_t i = 0; i < g.childCount(); ++i) Shape(*g.child(i), h);
-}
 }  // namespace
 
 void PanelTextScale::Update() {
   const float scale = ComfortSettings::textScale / 100.0f;
   GameObject& root = *gameObject();
-  uint64_t shape = 1469598103934665603ull;
-  Shape(root, shape);
+  const uint64_t shape = root.structureStamp();
   if (!walked_ || shape != shape_) {
     walked_ = true;
     shape_ = shape;
     labels_.clear();
     for (size_t i = 0; i < root.childCount(); ++i)
       FindLabels(*root.child(i), except, true, labels_);
+  } else if (scale == applied_) {
+    return;  // the same labels have this scale already
   }
+  applied_ = scale;
   for (const Ref<Label>& ref : labels_)
     if (Label* l = ref.Get()) l->textScale = scale;
 }

@@ -9,7 +9,8 @@
 // PanelTextScale sits on a canvas (or any group) and gives every label under
 // it the chosen text scale, except under the children named in "except" (the
 // HUD, which has a scale of its own). Each label grows only as far as its
-// rect holds it (Label::DrawnFontSize).
+// rect holds it (Label::DrawnFontSize). A label's text scale is this
+// component's to set: it is given again only when the choice or the labels change.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,9 @@ class HudScale : public Component {
   void LateUpdate() override;
   // The scale for a canvas `canvasWidth` reference units wide.
   float ScaleFor(float canvasWidth) const;
+
+ private:
+  CachedComponent<Canvas> canvas_;
 };
 
 class PanelTextScale : public Component {
@@ -72,12 +76,13 @@ class PanelTextScale : public Component {
   void Update() override;
 
  private:
-  // The labels found by the last walk, and what the tree looked like then:
+  // The labels found by the last walk, and the tree's structure stamp then:
   // the walk for labels (a type test per component) runs again only when the
-  // tree's objects or their components change.
+  // tree's objects, their names or their components change.
   std::vector<Ref<Label>> labels_;
   uint64_t shape_ = 0;
   bool walked_ = false;
+  float applied_ = 0;  // the scale the labels were given last
 };
 
 }  // namespace swathe

@@ -71,7 +71,7 @@ void GamePanel::UpdateScore(int score) {
   Label* label = scoreLabel.Get();
   if (!label) return;
   label->SetText(std::to_string(score));
-  if (score > 0) Pop(label->GetComponent<TweenScale>());
+  if (score > 0) Pop(scorePop_.Get(label->gameObject()));
 }
 
 void GamePanel::UpdateCheckPointProgress(float value) {

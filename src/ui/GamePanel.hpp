@@ -10,6 +10,8 @@
 
 namespace swathe {
 
+class TweenScale;
+
 class Label;
 class Slider;
 class UILevelCheckTag;
@@ -46,6 +48,8 @@ class GamePanel : public BasePanel {
 
  private:
   void ResetProgressPop();
+
+  CachedComponent<TweenScale> scorePop_;  // on the score's label
 };
 
 }  // namespace swathe

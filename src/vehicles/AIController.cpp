@@ -1,6 +1,7 @@
 #include "vehicles/AIController.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/ComfortSettings.hpp"
@@ -141,11 +142,19 @@ void AIController::FixedRaycasts(int wideRayLength, int tightRayLength, int side
   const Vec3 origin(p.x, model ? model->transform().position().y : p.y, p.z);
   const Vec3 up = transform().up();
   static constexpr float kAngle[6] = {25, -25, 7, -7, 90, -90};
+  // The half-angle cosines and sines of the turns about `up`, worked out once:
+  // a turn about the unit diagonal holds them as they are.
+  static const auto kTurn = [] {
+    std::array<Quat, 6> t;
+    for (int i = 0; i < 6; ++i) t[i] = glm::angleAxis(glm::radians(kAngle[i]), Vec3(1));
+    return t;
+  }();
   const int length[6] = {wideRayLength,  wideRayLength, tightRayLength,
                          tightRayLength, sideRayLength, sideRayLength};
   FanRay rays[6];
   for (int i = 0; i < 6; ++i) {
-    rays[i].direction = glm::angleAxis(glm::radians(kAngle[i]), up) * kVecForward;
+    // As glm::angleAxis(glm::radians(kAngle[i]), up), without the sine and cosine.
+    rays[i].direction = Quat(kTurn[i].w, up * kTurn[i].x) * kVecForward;
     rays[i].maxDistance = static_cast<float>(length[i]);
   }
   Physics::RaycastFan(origin, rays, 6, obstacleLayers);

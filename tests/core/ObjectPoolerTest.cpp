@@ -98,6 +98,41 @@ TEST_F(ObjectPoolerTest, ObjectsOfNoPoolAreDestroyedWhenHandedIn) {
   EXPECT_EQ(pooler().GetPooledGameObject("Spark"), pooled);
 }
 
+TEST_F(ObjectPoolerTest, APoolsObjectIsFoundUnderWhateverTreeItWasPutIn) {
+  LoadPools(R"([{"Name": "Spark", "Prefab": "Spark", "SpwanNum": 1},
+                {"Name": "Burst", "Prefab": "Burst", "SpwanNum": 1}])");
+  Frames(10);
+  GameObject* track = scene->CreateObject("track");
+  GameObject* row = scene->CreateObject("row", track);
+  GameObject* crop = scene->CreateObject("crop", row);
+  GameObject* beside = scene->CreateObject("beside");
+  EXPECT_FALSE(pooler().HasPooledUnder(*track));
+  EXPECT_TRUE(pooler().HasPooledUnder(*pooler().gameObject())) << "while they wait";
+
+  // Taken and put deep in the track: found from every object above it, not beside.
+  GameObject* spark = pooler().GetPooledGameObject("Spark");
+  spark->SetParent(crop);
+  for (GameObject* g : {crop, row, track}) EXPECT_TRUE(pooler().HasPooledUnder(*g)) << g->name();
+  EXPECT_TRUE(pooler().HasPooledUnder(*spark));
+  EXPECT_FALSE(pooler().HasPooledUnder(*beside));
+  // A child of one of the pool's objects is not itself the pool's.
+  GameObject* burst = pooler().GetPooledGameObject("Burst");
+  burst->child(0)->SetParent(beside);
+  EXPECT_FALSE(pooler().HasPooledUnder(*beside));
+
+  // Handed back: the track holds nothing of the pools; a pool made again
+  // keeps counting its old objects, as IsPooled does.
+  PrefabManager::Instance->RecyclePoolObj(spark);
+  EXPECT_FALSE(pooler().HasPooledUnder(*track));
+  const TemplateOf<GameObject> prefab = pooler().FindPool("Spark")->prefab;
+  pooler().InitPoolTemplate("Spark", prefab, 1);
+  spark->SetParent(row);
+  EXPECT_TRUE(pooler().IsPooled(spark));
+  EXPECT_TRUE(pooler().HasPooledUnder(*track));
+  scene->DestroyImmediate(spark);
+  EXPECT_FALSE(pooler().HasPooledUnder(*track)) << "a destroyed one is no longer anywhere";
+}
+
 TEST_F(ObjectPoolerTest, ReusedObjectLosesChildrenItGainedWhileOut) {
   LoadPools(R"([{"Name": "Burst", "Prefab": "Burst", "SpwanNum": 1}])");
   Frames(10);

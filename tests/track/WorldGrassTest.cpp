@@ -19,6 +19,28 @@ TEST_F(RaceTest, TheCutterCutsEachCropOnceAndOnlyInARunningRace) {
             0u);
 }
 
+// A crop taken from a pool goes back to it when its row clears; the rows
+// around it, holding nothing of a pool's, simply go.
+TEST_F(RaceTest, APooledCropGoesBackToItsPoolWhenItsRowClears) {
+  StartRace();
+  ASSERT_NE(scene->Find("Track"), nullptr);
+  const std::vector<WorldGrassLine*> rows =
+      scene->Find("Track")->GetComponentsInChildren<WorldGrassLine>();
+  ASSERT_GE(rows.size(), 2u);
+  GameObject* pooled = ObjectPooler::instance->GetPooledGameObject("Spark");
+  ASSERT_NE(pooled, nullptr);
+  pooled->AddComponent<WorldGrass>();
+  GameObject* holder = rows[0]->gameObject()->child(0);
+  pooled->SetParent(holder);
+  GameObject* plain = rows[1]->gameObject()->child(0);
+  rows[0]->Clear(/*destroy=*/false);
+  rows[1]->Clear(/*destroy=*/false);
+  EXPECT_EQ(pooled->parent(), ObjectPooler::instance->gameObject());
+  EXPECT_FALSE(pooled->activeSelf());
+  EXPECT_EQ(plain->parent(), rows[1]->gameObject());
+  EXPECT_FALSE(plain->activeInHierarchy());
+}
+
 TEST_F(RaceTest, NoCutsOutsideRunGame) {
   StartRace();
   gm().mGameState = E_GameState::PauseGame;  // the vehicle keeps driving, crops must not fall

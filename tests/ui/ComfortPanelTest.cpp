@@ -182,6 +182,40 @@ TEST_F(ComfortPanelTest, TheTextSizeReachesLabelsMadeLaterButNotTheHud) {
   EXPECT_FLOAT_EQ(menuLabels.front()->textScale, 0.8f) << "and the screens' own labels";
 }
 
+// The labels are found again whenever the tree under the canvas changes, by
+// whatever path: an object moved in from outside, one made deep down in a
+// screen, a child renamed to one the text scale leaves alone.
+TEST_F(ComfortPanelTest, TheTextSizeFollowsLabelsMovedInMadeDeepDownOrRenamedAway) {
+  GameObject* ui = scene->Find("UI");
+  GameObject* comfort = ui ? ui->FindChild("ComfortPanel/Window") : nullptr;
+  ASSERT_TRUE(ui && comfort);
+  ComfortSettings::textScale = 150;
+  Frames(1);
+  GameObject* outside = scene->CreateObject("Outside");
+  auto* movedLabel = scene->CreateObject("Moved", outside)->AddComponent<Label>();
+  GameObject* aside = scene->CreateObject("Aside", ui);
+  auto* asideLabel = aside->AddComponent<Label>();
+  Frames(1);
+  EXPECT_FLOAT_EQ(movedLabel->textScale, 1.0f) << "not under the canvas yet";
+  EXPECT_FLOAT_EQ(asideLabel->textScale, 1.5f);
+
+  movedLabel->gameObject()->SetParent(aside);
+  GameObject* deep = scene->CreateObject("Deep", scene->CreateObject("Row", comfort));
+  Frames(1);
+  auto* deepLabel = deep->AddComponent<Label>();
+  Frames(1);
+  EXPECT_FLOAT_EQ(movedLabel->textScale, 1.5f);
+  EXPECT_FLOAT_EQ(deepLabel->textScale, 1.5f);
+
+  // Named as the HUD, the child keeps the size it had; the rest follow a new choice.
+  aside->SetName("GamePanel");
+  ComfortSettings::textScale = 80;
+  Frames(1);
+  EXPECT_FLOAT_EQ(asideLabel->textScale, 1.5f);
+  EXPECT_FLOAT_EQ(movedLabel->textScale, 1.5f);
+  EXPECT_FLOAT_EQ(deepLabel->textScale, 0.8f);
+}
+
 // The scene's anti-aliasing and render scale: stepped on the panel, handed
 // to the renderer at once, stored, and read again when the game starts.
 TEST_F(ComfortPanelTest, SceneQualityIsAppliedStoredAndReadAtLaunch) {

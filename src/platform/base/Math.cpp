@@ -42,8 +42,31 @@ Vec3 ToEulerDegrees(const Quat& qIn) {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+namespace {
+// glm::slerp(x, y, 1), term for term, without the two sines it can do
+// without: sin(0 * angle) is 0 * angle itself, and sin(1 * angle) is the
+// sin(angle) it is divided by.
+Quat SlerpToEnd(const Quat& x, const Quat& y) {
+  Quat z = y;
+  float cosTheta = glm::dot(x, y);
+  if (cosTheta < 0.0f) {
+    z = -y;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.0f - glm::epsilon<float>()) return glm::slerp(x, y, 1.0f);
+  const float angle = std::acos(cosTheta);
+  if (!(angle == angle)) return glm::slerp(x, y, 1.0f);
+  const float none = 0.0f * angle;  // (1 - a) * angle, and its sine
+  const float s = std::sin(angle);
+  return (none * x + s * z) / s;
+}
+}  // namespace
+
 Quat SlerpClamped(const Quat& a, const Quat& b, float t) {
-  return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+  const float u = Clamp01(t);
+  // Every blend that has run its course ends here: the same rotation, cheaper.
+  if (u == 1.0f) return glm::normalize(SlerpToEnd(a, b));
+  return glm::normalize(glm::slerp(a, b, u));
 }
 
 Vec3 LerpClamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }

@@ -850,13 +850,48 @@ struct PhysicsWorld::Impl {
     UpdateFollowers(b, pose);
   }
 
+  // A parent's inverse pose, kept while the parent stands still: the bodies
+  // below one parent (a figure's limbs) are placed against the same one.
+  struct ParentInverse {
+    const Transform* parent;
+    uint64_t stamp;
+    Mat4 inverse;
+    Quat inverseRotation;
+  };
+  std::vector<ParentInverse> parentInverses;
+
+  // As t.SetPositionAndRotation(p, q), with the parent's inverse worked out
+  // once for all its children.
+  void PlaceAt(Transform& t, const Vec3& p, const Quat& q) {
+    const Transform* par = t.parent();
+    if (!par) {
+      t.SetLocalPose(p, q);
+      return;
+    }
+    const Mat4& world = par->localToWorld();  // clean from here: its stamp is current
+    const ParentInverse* found = nullptr;
+    for (const ParentInverse& pi : parentInverses)
+      if (pi.parent == par && pi.stamp == par->changeStamp()) found = &pi;
+    if (!found) {
+      parentInverses.erase(
+          std::remove_if(parentInverses.begin(), parentInverses.end(),
+                         [par](const ParentInverse& pi) { return pi.parent == par; }),
+          parentInverses.end());
+      parentInverses.push_back(
+          {par, par->changeStamp(), glm::inverse(world), glm::inverse(par->rotation())});
+      found = &parentInverses.back();
+    }
+    t.SetLocalPose(Vec3(found->inverse * Vec4(p, 1.0f)), found->inverseRotation * q);
+  }
+
   void PostStep(const std::vector<BodyState*>& order) {
+    parentInverses.clear();
     for (BodyState* b : order) {
       btRigidBody* body = b->body.get();
       Transform& t = const_cast<Transform&>(*b->transform);
       if (b->kinematic) {
         b->preVelocity = ToVec(body->getLinearVelocity());
-        if (b->placed) t.SetPositionAndRotation(b->prePose.p, b->prePose.q);
+        if (b->placed) PlaceAt(t, b->prePose.p, b->prePose.q);
         continue;
       }
       if (b->driven) {
@@ -896,7 +931,7 @@ struct PhysicsWorld::Impl {
         body->setWorldTransform(bt);
         body->setInterpolationWorldTransform(bt);
       }
-      if (!(sim == now)) t.SetPositionAndRotation(sim.p, glm::normalize(sim.q));
+      if (!(sim == now)) PlaceAt(t, sim.p, glm::normalize(sim.q));
     }
     for (BodyState* b : order) {
       b->stamp = CleanStamp(*b->transform);

@@ -9,14 +9,38 @@
 namespace swathe {
 namespace {
 uint64_t g_stampCounter = 1;
+// The structure clock: changes mark subtrees with its value; it moves on only
+// when someone reads a stamp holding its value, so a later change gives that
+// reader a new one.
+uint64_t g_structureClock = 1;
+
+// The inverses of the last few world matrices asked for, by object and change
+// stamp: objects placed in world space under one parent that stands still (a
+// group of plates, the opponents) share one inversion. A transform's stamp
+// only changes while it is clean, and the owner's handle tells one object
+// from a later one at the same address, so a kept inverse is never stale.
+struct KeptInverse {
+  uint32_t index = 0, generation = 0;
+  uint64_t stamp = 0;
+  Mat4 inverse{1.0f};
+};
+KeptInverse g_inverses[4];
+unsigned g_nextInverse = 0;
+
+const Mat4& InverseWorld(const Transform& t) {
+  const Mat4& world = t.localToWorld();  // clean from here: its stamp is current
+  const GameObject& owner = t.gameObject();
+  const uint32_t index = owner.handleIndex(), generation = owner.handleGeneration();
+  for (const KeptInverse& k : g_inverses)
+    if (k.index == index && k.generation == generation && k.stamp == t.changeStamp() && index)
+      return k.inverse;
+  KeptInverse& k = g_inverses[g_nextInverse++ % 4];
+  k = {index, generation, t.changeStamp(), glm::inverse(world)};
+  return k.inverse;
 }
+}  // namespace
 
 // ---- Transform ----
-
-Transform* Transform::parent() const {
-  GameObject* p = owner_->parent();
-  return p ? &p->transform() : nullptr;
-}
 
 void Transform::MarkDirty() {
   // A dirty node has dirty descendants, and has not been read since it got
@@ -72,27 +96,7 @@ void Transform::SetLocalPose(const Vec3& p, const Quat& q) {
   MarkDirty();
 }
 
-Vec3 Transform::position() const {
-  Recompute();
-  return Vec3(world_[3]);
-}
-
-Quat Transform::rotation() const {
-  Recompute();
-  return worldRot_;
-}
-
-Vec3 Transform::lossyScale() const {
-  Recompute();
-  return worldScale_;
-}
-
-const Mat4& Transform::localToWorld() const {
-  Recompute();
-  return world_;
-}
-
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const { return InverseWorld(*this); }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
 
@@ -102,7 +106,7 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
 
 void Transform::SetPosition(const Vec3& p) {
   if (const Transform* par = parent()) {
-    localPos_ = Vec3(glm::inverse(par->localToWorld()) * Vec4(p, 1.0f));
+    localPos_ = Vec3(InverseWorld(*par) * Vec4(p, 1.0f));
   } else {
     localPos_ = p;
   }
@@ -134,8 +138,20 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::parent() const {
-  return (parent_ && parent_ != scene_->root_.get()) ? parent_ : nullptr;
+void GameObject::SetName(std::string name) {
+  if (name == name_) return;
+  name_ = std::move(name);
+  NoteStructureChange();
+}
+
+uint64_t GameObject::structureStamp() const {
+  if (structure_ == g_structureClock) ++g_structureClock;
+  return structure_;
+}
+
+void GameObject::NoteStructureChange() {
+  for (GameObject* g = this; g && g->structure_ != g_structureClock; g = g->parent_)
+    g->structure_ = g_structureClock;
 }
 
 void GameObject::SetActive(bool active) {
@@ -148,6 +164,7 @@ void GameObject::UpdateActivity(bool parentActive) {
   const bool now = parentActive && activeSelf_ && !dead_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  NoteStructureChange();
   // Hooks may add components or children; walk by index and re-check.
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
@@ -180,6 +197,7 @@ void GameObject::AttachComponent(Component* c) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   components_.push_back(std::move(component));
+  NoteStructureChange();
   AttachComponent(raw);
   return raw;
 }
@@ -209,9 +227,11 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
                        [this](const std::unique_ptr<GameObject>& p) { return p.get() == this; });
       self = std::move(*it);
       siblings.erase(it);
+      parent_->NoteStructureChange();
     }
     parent_ = target;
     target->children_.push_back(std::move(self));
+    target->NoteStructureChange();
   }
   transform_.dirty_ = false;  // force MarkDirty to walk the subtree
   transform_.MarkDirty();
@@ -244,6 +264,7 @@ void GameObject::SetSiblingIndex(size_t index) {
   std::unique_ptr<GameObject> self = std::move(s[from]);
   s.erase(s.begin() + static_cast<std::ptrdiff_t>(from));
   s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+  parent_->NoteStructureChange();
 }
 
 bool GameObject::IsChildOf(const GameObject& ancestor) const {

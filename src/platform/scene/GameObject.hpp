@@ -37,17 +37,30 @@ class Transform {
   Vec3 localEulerAngles() const { return ToEulerDegrees(localRot_); }
   void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerDegrees(e)); }
 
-  // World pose.
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World pose, worked out again only when it may have changed (read inline:
+  // systems read poses thousands of times a frame).
+  Vec3 position() const {
+    if (dirty_) Recompute();
+    return Vec3(world_[3]);
+  }
+  Quat rotation() const {
+    if (dirty_) Recompute();
+    return worldRot_;
+  }
+  Vec3 lossyScale() const {
+    if (dirty_) Recompute();
+    return worldScale_;
+  }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
   void SetPositionAndRotation(const Vec3& p, const Quat& q);
   Vec3 eulerAngles() const { return ToEulerDegrees(rotation()); }
   void SetEulerAngles(const Vec3& e) { SetRotation(EulerDegrees(e)); }
 
-  const Mat4& localToWorld() const;
+  const Mat4& localToWorld() const {
+    if (dirty_) Recompute();
+    return world_;
+  }
   Mat4 worldToLocal() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -98,7 +111,7 @@ class GameObject : public Entity {
   const Transform& transform() const { return transform_; }
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -114,7 +127,7 @@ class GameObject : public Entity {
   bool destroyPending() const { return destroyPending_; }
 
   // Parent tree. A null parent means the scene root.
-  GameObject* parent() const;
+  GameObject* parent() const { return parent_ && !parent_->sceneRoot_ ? parent_ : nullptr; }
   size_t childCount() const { return children_.size(); }
   GameObject* child(size_t index) const { return children_.at(index).get(); }
   // Moves under `parent` (null: the scene root), appended as the last child.
@@ -143,6 +156,13 @@ class GameObject : public Entity {
       std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
   const ComponentList& components() const { return components_; }
 
+  // The shape of the subtree: a value that differs from every earlier one
+  // returned for this object once anything below it (itself included) gained
+  // or lost a child or a component, changed its child order or its name, or
+  // went active or inactive. Poses do not count. Whoever keeps what a walk of
+  // the subtree found asks this instead of walking again.
+  uint64_t structureStamp() const;
+
  private:
   friend class Scene;
   friend class Transform;
@@ -150,6 +170,9 @@ class GameObject : public Entity {
 
   void UpdateActivity(bool parentActive);
   void AttachComponent(Component* c);  // runs Awake/OnEnable when the object is active
+  // This object's subtree changed shape: it and its ancestors take the
+  // current stamp (structureStamp).
+  void NoteStructureChange();
 
   Scene* scene_;
   std::string name_;
@@ -161,16 +184,52 @@ class GameObject : public Entity {
   bool dead_ = false;
   bool freeLater_ = false;  // Scene::DestroyAndFreeLater
   bool inParts_ = false;    // Scene::DestroyInParts
+  bool sceneRoot_ = false;  // the scene's hidden root, which parent() never names
   // A prepared tree's root: the objects the tree was built with, so placing
   // it counts them without a walk over thousands of objects.
   uint32_t preparedSize_ = 0;
+  // See structureStamp: the clock's value at this subtree's last change.
+  // Whenever an object holds the clock's current value, so do all its
+  // ancestors, and a change stops at the first one already holding it.
+  uint64_t structure_ = 0;
   GameObject* parent_ = nullptr;  // the scene's hidden root for top-level objects
   std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>> children_;
   ComponentList components_;
   Transform transform_;
 };
 
+// A component looked up once and kept: the lookup runs again only when it is
+// asked about another object or the object's structure changed (a component
+// added or destroyed, a move in the tree), so a per-frame lookup costs a
+// comparison. What it keeps is a Ref: a destroyed target reads as null.
+template <class T>
+class CachedComponent {
+ public:
+  CachedComponent() = default;
+  // A copy (a component cloned from a template) starts empty.
+  CachedComponent(const CachedComponent&) {}
+  CachedComponent& operator=(const CachedComponent&) {
+    *this = CachedComponent();
+    return *this;
+  }
+  // As g->GetComponent<T>().
+  T* Get(const GameObject* g);
+  // As g->GetComponentInParent<T>(): the object's whole chain of ancestors
+  // lies in the tree of its topmost one, whose stamp covers them all.
+  T* InParent(const GameObject* g);
+
+ private:
+  Ref<GameObject> asked_, top_;
+  uint64_t stamp_ = 0;
+  Ref<T> found_;
+};
+
 // ---- templates ----
+
+inline Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
@@ -230,6 +289,33 @@ T* GameObject::GetComponentInParent() const {
 template <class T>
 T* Component::GetComponent() const {
   return object_ ? object_->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* CachedComponent<T>::Get(const GameObject* g) {
+  if (!g) return nullptr;
+  const uint64_t stamp = g->structureStamp();
+  if (g != asked_.Get() || stamp != stamp_) {
+    asked_ = Ref<GameObject>(const_cast<GameObject*>(g));
+    stamp_ = stamp;
+    found_ = Ref<T>(g->GetComponent<T>());
+  }
+  return found_.Get();
+}
+
+template <class T>
+T* CachedComponent<T>::InParent(const GameObject* g) {
+  if (!g) return nullptr;
+  const GameObject* top = g;
+  while (const GameObject* p = top->parent()) top = p;
+  const uint64_t stamp = top->structureStamp();
+  if (g != asked_.Get() || top != top_.Get() || stamp != stamp_) {
+    asked_ = Ref<GameObject>(const_cast<GameObject*>(g));
+    top_ = Ref<GameObject>(const_cast<GameObject*>(top));
+    stamp_ = stamp;
+    found_ = Ref<T>(g->GetComponentInParent<T>());
+  }
+  return found_.Get();
 }
 
 }  // namespace swathe

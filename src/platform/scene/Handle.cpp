@@ -5,10 +5,7 @@
 namespace swathe {
 namespace {
 
-struct Slot {
-  Entity* entity = nullptr;
-  uint32_t generation = 1;
-};
+using handles::Slot;
 
 // Slot 0 is the null handle and never handed out.
 struct HandleTable {
@@ -33,6 +30,8 @@ uint32_t Acquire(Entity* e, uint32_t& generation) {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back(Slot{});
+    handles::g_slots = t.slots.data();
+    handles::g_slotCount = t.slots.size();
   }
   t.slots[index].entity = e;
   generation = t.slots[index].generation;
@@ -68,12 +67,8 @@ void Entity::ReleaseHandle() {
 
 namespace handles {
 
-Entity* Lookup(uint32_t index, uint32_t generation) {
-  const HandleTable& t = Table();
-  if (index == 0 || index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[index];
-  return s.generation == generation ? s.entity : nullptr;
-}
+const Slot* g_slots = nullptr;
+size_t g_slotCount = 0;
 
 size_t LiveCount() { return Table().live; }
 

@@ -37,7 +37,21 @@ namespace handles {
 // Generation reserved for references inside a parsed template that still name
 // an object by its index in the template ("unresolved"); never a live generation.
 inline constexpr uint32_t kUnresolved = 0xFFFFFFFFu;
-Entity* Lookup(uint32_t index, uint32_t generation);
+// One slot of the table: whom it points at now, and how often it was reused.
+struct Slot {
+  Entity* entity = nullptr;
+  uint32_t generation = 1;
+};
+// The table as the lookups read it (Handle.cpp keeps it): reading a Ref is
+// the commonest thing a frame does, so it is a few loads, not a call. Slot 0
+// is the null handle and never points at anything.
+extern const Slot* g_slots;
+extern size_t g_slotCount;
+inline Entity* Lookup(uint32_t index, uint32_t generation) {
+  if (index >= g_slotCount) return nullptr;
+  const Slot& s = g_slots[index];
+  return s.generation == generation ? s.entity : nullptr;
+}
 size_t LiveCount();
 }  // namespace handles
 

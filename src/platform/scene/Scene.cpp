@@ -81,6 +81,7 @@ int SceneSettings::LayerIndex(std::string_view name) const {
 Scene::Scene() {
   root_ = std::make_unique<GameObject>(*this, "<scene root>");
   root_->activeInHierarchy_ = true;
+  root_->sceneRoot_ = true;
   prepared_ = std::make_unique<GameObject>(*this, "<prepared>");
   prepared_->activeInHierarchy_ = false;
   dismantling_ = std::make_unique<GameObject>(*this, "<dismantling>");
@@ -122,6 +123,7 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
   raw->parent_ = p;
   raw->activeInHierarchy_ = p->activeInHierarchy_;
   p->children_.push_back(std::move(obj));
+  p->NoteStructureChange();
   ++objectCount_;
   return raw;
 }
@@ -156,6 +158,7 @@ void Scene::BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject*
     obj->transform_.localPos_ = od.position;
     if (od.overrideRotation) obj->transform_.localRot_ = od.rotation;
     if (od.overrideScale) obj->transform_.localScale_ = od.scale;
+    obj->NoteStructureChange();
   } else {
     auto owned = std::make_unique<GameObject>(*this, od.name);
     obj = owned.get();
@@ -174,6 +177,7 @@ void Scene::BuildOne(const TemplateDef& def, size_t i, size_t first, GameObject*
     }
     obj->parent_ = p;
     p->children_.push_back(std::move(owned));
+    p->NoteStructureChange();
     ++objectCount_;
   }
   made[base + (i - first)] = obj;
@@ -198,6 +202,7 @@ GameObject* Scene::BuildDetached(const TemplateDef& def, GameObject* parent) {
   GameObject* raw = top.get();
   raw->parent_ = p;
   p->children_.push_back(std::move(top));
+  p->NoteStructureChange();
   return raw;
 }
 
@@ -285,11 +290,13 @@ GameObject* Scene::InstantiatePrepared(const Ref<GameObject>& prepared, const Ve
                          [raw](const std::unique_ptr<GameObject>& g) { return g.get() == raw; });
   std::unique_ptr<GameObject> top = std::move(*it);
   held.erase(it);
+  prepared_->NoteStructureChange();
   objectCount_ += raw->preparedSize_;
   raw->preparedSize_ = 0;
   GameObject* p = parent ? parent : root_.get();
   raw->parent_ = p;
   p->children_.push_back(std::move(top));
+  p->NoteStructureChange();
   // As Instantiate: placed before waking, so Awake/OnEnable see the final pose.
   raw->transform_.dirty_ = false;
   raw->transform_.MarkDirty();
@@ -321,6 +328,7 @@ void Scene::Load(const TemplateDef& sceneDef) {
     root_->children_.push_back(std::move(top));
   }
   holder.children_.clear();
+  root_->NoteStructureChange();
   // Every creation hook of the scene runs here; first-frame hooks wait for the first frame.
   for (GameObject* r : roots) r->UpdateActivity(true);
 }
@@ -414,6 +422,7 @@ void Scene::DestroyImmediate(GameObject* object) {
     }
     g->activeInHierarchy_ = false;
     g->dead_ = true;
+    g->NoteStructureChange();
   }
   for (size_t k = subtree.size(); k-- > 0;) {
     GameObject* g = subtree[k];
@@ -421,6 +430,7 @@ void Scene::DestroyImmediate(GameObject* object) {
       Component* c = g->components_[i].get();
       if (c->destroyed_) continue;
       c->destroyed_ = true;
+      g->NoteStructureChange();
       if (c->awoken_) c->OnDestroy();
       // OnDestroy may start routines or timers; they die with the component.
       routines_->StopAll(c);
@@ -437,6 +447,7 @@ void Scene::DestroyImmediate(GameObject* object) {
     if (it != siblings.end()) {
       std::unique_ptr<GameObject> doomed = std::move(*it);
       siblings.erase(it);
+      p->NoteStructureChange();
       if (object->freeLater_) {
         for (GameObject* g : subtree) {
           g->ReleaseHandle();
@@ -455,6 +466,7 @@ void Scene::DestroyComponentNow(Component* c) {
   routines_->StopAll(c);
   routines_->CancelTimers(c);
   c->destroyed_ = true;
+  c->object_->NoteStructureChange();  // lookups skip it from now on
   if (c->awoken_) c->OnDestroy();
   routines_->StopAll(c);
   routines_->CancelTimers(c);
@@ -463,6 +475,7 @@ void Scene::DestroyComponentNow(Component* c) {
   auto it = std::find_if(list.begin(), list.end(),
                          [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   if (it != list.end()) list.erase(it);
+  g->NoteStructureChange();
 }
 
 GameObject* Scene::Find(std::string_view name) const {
@@ -654,8 +667,10 @@ void Scene::FlushDestroys() {
       if (it == siblings.end()) continue;
       std::unique_ptr<GameObject> owned = std::move(*it);
       siblings.erase(it);
+      g->parent_->NoteStructureChange();
       owned->parent_ = dismantling_.get();
       dismantling_->children_.push_back(std::move(owned));
+      dismantling_->NoteStructureChange();
     }
     std::vector<Ref<Component>> comps;
     comps.swap(pendingComponentDestroy_);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "platform/base/Math.hpp"
 
 namespace swathe {
@@ -29,6 +34,30 @@ TEST(Math, EulerRoundTrip) {
     const Quat q = EulerDegrees(e);
     const Quat back = EulerDegrees(ToEulerDegrees(q));
     EXPECT_LT(AngleDegrees(q, back), 0.05f) << e.x << "," << e.y << "," << e.z;
+  }
+}
+
+// A blend at its end (or past it) is the full slerp's answer to the bit: the
+// animators and the camera settle through it every frame.
+TEST(Math, ASlerpAtItsEndIsTheFullSlerpToTheBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  auto random = [&] { return glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))); };
+  auto same = [](const Quat& x, const Quat& y) { return std::memcmp(&x, &y, sizeof(Quat)) == 0; };
+  std::vector<std::pair<Quat, Quat>> pairs;
+  for (int i = 0; i < 20000; ++i) pairs.emplace_back(random(), random());
+  const Quat q = random();
+  // Equal, opposite, a hair apart (the straight blend), at right angles, not normalised.
+  pairs.push_back({q, q});
+  pairs.push_back({q, -q});
+  pairs.push_back({q, glm::normalize(q + Quat(1e-4f, 0, 0, 0))});
+  pairs.push_back({Quat(1, 0, 0, 0), Quat(0, 1, 0, 0)});
+  pairs.push_back({Quat(1, 0, 0, 0), EulerDegrees(0, 180, 0)});
+  pairs.push_back({Quat(2, 0, 0, 0), Quat(0, 0, 3, 0)});
+  for (const auto& [a, b] : pairs) {
+    const Quat full = glm::normalize(glm::slerp(a, b, 1.0f));
+    ASSERT_TRUE(same(SlerpClamped(a, b, 1.0f), full));
+    ASSERT_TRUE(same(SlerpClamped(a, b, 3.0f), full)) << "clamped to the end";
   }
 }
 

@@ -338,6 +338,60 @@ std::vector<float> RunHeap() {
   return out;
 }
 
+// Bodies below other bodies, under two parents turned and scaled differently
+// and made in turn: each child ends each step where its own motion and its
+// parent's take it, whichever parent came before it in the step.
+class ChildBodiesTest : public PhysicsFixture {};
+
+TEST_F(ChildBodiesTest, BodiesBelowMovingBodiesFollowTheirOwnParents) {
+  struct Parent {
+    Vec3 at;
+    Vec3 euler;
+    Vec3 scale;
+    Vec3 velocity;
+  };
+  const Parent parents[2] = {{{-20, 5, 0}, {0, 35, 0}, {1, 1, 1}, {0, 0, 3}},
+                             {{20, 5, 0}, {10, -70, 5}, {2, 1, 0.5f}, {1, 0, -2}}};
+  std::vector<Rigidbody*> parentBodies;
+  for (const Parent& p : parents) {
+    Rigidbody* rb = Body("parent", p.at, {1, 1, 1});
+    rb->transform().SetEulerAngles(p.euler);
+    rb->transform().SetLocalScale(p.scale);
+    rb->SetUseGravity(false);
+    rb->SetVelocity(p.velocity);
+    parentBodies.push_back(rb);
+  }
+  struct Child {
+    Rigidbody* rb;
+    int parent;
+    Vec3 velocity;
+    Vec3 start;
+  };
+  std::vector<Child> children;
+  for (int i = 0; i < 6; ++i) {
+    const int parent = i % 2;
+    GameObject* g = Box("child", Vec3(3.0f + 2.0f * i, 0, 1), {0.3f, 0.3f, 0.3f},
+                        parentBodies[static_cast<size_t>(parent)]->gameObject());
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    const Vec3 v(0.5f * i, 1.0f - 0.3f * i, 0.2f);
+    rb->SetVelocity(v);
+    children.push_back({rb, parent, v, g->transform().position()});
+  }
+  for (int step = 1; step <= 30; ++step) {
+    Step();
+    const float t = kStep * static_cast<float>(step);
+    for (size_t i = 0; i < children.size(); ++i) {
+      const Child& c = children[i];
+      const Vec3 expected = c.start + t * (c.velocity + parents[c.parent].velocity);
+      const Vec3 got = c.rb->transform().position();
+      ASSERT_NEAR(got.x, expected.x, 2e-3f) << "child " << i << " step " << step;
+      ASSERT_NEAR(got.y, expected.y, 2e-3f) << "child " << i << " step " << step;
+      ASSERT_NEAR(got.z, expected.z, 2e-3f) << "child " << i << " step " << step;
+    }
+  }
+}
+
 TEST(PhysicsDeterminism, TwoIdenticalRunsGiveTheSamePosesBitForBit) {
   const std::vector<float> a = RunHeap();
   const std::vector<float> b = RunHeap();
