@@ -165,7 +165,38 @@ void GameObject::UpdateActivity(bool parentActive) {
       scene_->routines().StopAll(c);
     }
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActivity(activeInHierarchy_);
+  // A segment's thousands of objects are cold when it wakes. While the walk
+  // works on one child it asks for what the next ones will need, a step of
+  // the pointer chain at a time: the objects three ahead, the components and
+  // children of the one two ahead, the components of those children one
+  // ahead. Their cache misses then overlap instead of coming one by one.
+  const size_t n = children_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 3 < n) Prefetch(*children_[i + 3]);
+    if (i + 2 < n) {
+      const GameObject& g = *children_[i + 2];
+      PrefetchComponents(g);
+      for (const auto& child : g.children_) Prefetch(*child);
+    }
+    if (i + 1 < n)
+      for (const auto& child : children_[i + 1]->children_) PrefetchComponents(*child);
+    children_[i]->UpdateActivity(activeInHierarchy_);
+  }
+}
+
+void GameObject::Prefetch(const GameObject& g) {
+  // The flags and lists up to the transform's last field, line by line.
+  const char* from = reinterpret_cast<const char*>(&g.activeSelf_);
+  const char* to = reinterpret_cast<const char*>(&g.transform_.stamp_);
+  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(to);
+}
+
+void GameObject::PrefetchComponents(const GameObject& g) {
+  for (const auto& c : g.components_) {
+    __builtin_prefetch(c.get());
+    __builtin_prefetch(reinterpret_cast<const char*>(c.get()) + 64);
+  }
 }
 
 void GameObject::AttachComponent(Component* c) {
