@@ -166,18 +166,23 @@ void GameObject::UpdateActivity(bool parentActive) {
     }
   }
   // A segment's thousands of objects are cold when it wakes. While the walk
-  // works on one child it asks for what the next ones will need, a step of
-  // the pointer chain at a time: the objects three ahead, the components and
-  // children of the one two ahead, the components of those children one
-  // ahead. Their cache misses then overlap instead of coming one by one.
-  const size_t n = children_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 3 < n) Prefetch(*children_[i + 3]);
-    if (i + 2 < n) {
-      const GameObject& g = *children_[i + 2];
+  // works on one child it asks for what the next ones will need, one link of
+  // the pointer chain a child: the objects five ahead, the lists of the one
+  // four ahead, the components and children those lists name three ahead,
+  // then the children's lists and components. Every ask reads only lines
+  // asked for a child earlier, so the misses overlap instead of coming one
+  // by one. (Hooks may add or remove children: the size is read afresh.)
+  for (size_t i = 0; i < children_.size(); ++i) {
+    const size_t n = children_.size();
+    if (i + 5 < n) Prefetch(*children_[i + 5]);
+    if (i + 4 < n) PrefetchLists(*children_[i + 4]);
+    if (i + 3 < n) {
+      const GameObject& g = *children_[i + 3];
       PrefetchComponents(g);
       for (const auto& child : g.children_) Prefetch(*child);
     }
+    if (i + 2 < n)
+      for (const auto& child : children_[i + 2]->children_) PrefetchLists(*child);
     if (i + 1 < n)
       for (const auto& child : children_[i + 1]->children_) PrefetchComponents(*child);
     children_[i]->UpdateActivity(activeInHierarchy_);
@@ -190,6 +195,11 @@ void GameObject::Prefetch(const GameObject& g) {
   const char* to = reinterpret_cast<const char*>(&g.transform_.stamp_);
   for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
   __builtin_prefetch(to);
+}
+
+void GameObject::PrefetchLists(const GameObject& g) {
+  if (!g.components_.empty()) __builtin_prefetch(g.components_.data());
+  if (!g.children_.empty()) __builtin_prefetch(g.children_.data());
 }
 
 void GameObject::PrefetchComponents(const GameObject& g) {
