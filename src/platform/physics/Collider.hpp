@@ -25,6 +25,7 @@ class PhysicsWorld;
 
 namespace physics_detail {
 struct ColliderState;
+struct WaitingCollider;
 struct BodyState;
 class Contacts;
 
@@ -61,7 +62,7 @@ class Collider : public Component {
   // The body this collider moves with, or null while it is static or not in a world.
   Rigidbody* attachedRigidbody() const;
   // True while the collider takes part in a physics world.
-  bool inWorld() const { return link_.state != nullptr; }
+  bool inWorld() const { return link_.state != nullptr || waiting_.state != nullptr; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -74,6 +75,8 @@ class Collider : public Component {
   friend class PhysicsWorld;
   friend class physics_detail::Contacts;
   physics_detail::Link<physics_detail::ColliderState> link_;
+  // Set instead of link_ while a static trigger waits to join (PhysicsWorld.cpp).
+  physics_detail::Link<physics_detail::WaitingCollider> waiting_;
   bool isTrigger_ = false;
   Vec3 center_{0, 0, 0};
 };

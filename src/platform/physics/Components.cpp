@@ -12,8 +12,17 @@ using namespace physics_detail;
 
 // ---- Collider ----
 
+namespace {
+// The world a collider takes part in, or null.
+PhysicsWorld* WorldOf(const physics_detail::Link<ColliderState>& link,
+                      const physics_detail::Link<WaitingCollider>& waiting) {
+  if (link.state) return link.state->world;
+  return waiting.state ? waiting.state->world : nullptr;
+}
+}  // namespace
+
 Collider::~Collider() {
-  if (link_.state) link_.state->world->RemoveCollider(*this);
+  if (PhysicsWorld* world = WorldOf(link_, waiting_)) world->RemoveCollider(*this);
 }
 
 void Collider::OnEnable() {
@@ -21,7 +30,7 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-  if (link_.state) link_.state->world->RemoveCollider(*this);
+  if (PhysicsWorld* world = WorldOf(link_, waiting_)) world->RemoveCollider(*this);
 }
 
 void Collider::SetTrigger(bool trigger) {
@@ -37,7 +46,7 @@ void Collider::SetCenter(const Vec3& center) {
 }
 
 void Collider::ShapeChanged() {
-  if (link_.state) link_.state->world->ColliderChanged(*this);
+  if (PhysicsWorld* world = WorldOf(link_, waiting_)) world->ColliderChanged(*this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

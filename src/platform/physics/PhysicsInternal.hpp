@@ -88,6 +88,26 @@ struct ColliderState {
   size_t staticIndex = 0;       // position in the world's static list
 };
 
+// A static trigger waiting outside Bullet for its chunk to join, held as
+// little as it can be: a segment wakes thousands of them in one step, and
+// their collider states and collision objects are made a chunk a step as the
+// chunks join instead. What the wake works out while the object is at hand
+// (pose, scale, bounds) is kept here. It keeps the serial it was registered
+// with, so every pair and contact sorts as if it had its state from the start.
+struct WaitingCollider {
+  Collider* collider = nullptr;  // null: it left the world while waiting
+  PhysicsWorld* world = nullptr;
+  uint64_t serial = 0;
+  uint64_t stamp = 0;                 // transform stamp when the pose was last worked out
+  Pose pose;                          // the collider's frame in the world
+  Vec3 scale{1, 1, 1};                // lossy scale baked into the shape
+  btVector3 lo, hi;                   // its bounds at that pose
+  btCollisionShape* shape = nullptr;  // shared, held until it joins or goes
+  float volume = 0;                   // of the scaled shape
+  int group = 0;                      // broadphase group, as taken at registration
+  bool queued = false;                // in a waiting chunk (not just added)
+};
+
 struct BodyState {
   Rigidbody* rb = nullptr;
   PhysicsWorld* world = nullptr;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/physics/Contacts.hpp"
@@ -118,7 +119,7 @@ int Depth(const GameObject* g) {
 
 }  // namespace
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl : StaticBatch::Waker {
   PhysicsWorld* owner;
   Scene* scene;
   btDefaultCollisionConfiguration config;
@@ -161,6 +162,7 @@ struct PhysicsWorld::Impl {
   size_t colliderCount = 0;
 
   Impl(PhysicsWorld* o, Scene* s) : owner(o), scene(s) {
+    batch.SetWaker(this);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     gravity = scene->settings().gravity;
     world->setGravity(ToBt(gravity));
@@ -179,6 +181,8 @@ struct PhysicsWorld::Impl {
 
   ~Impl() {
     batch.DropWaiting();
+    for (WaitingCollider& w : waitingStore)
+      if (w.collider) w.collider->waiting_.state = nullptr;
     // Constraints first: they point at the bodies.
     for (JointState* js : joints) {
       if (js->constraint) world->removeConstraint(js->constraint.get());
@@ -226,15 +230,112 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const GameObject*, uint32_t> bodyObjects;
 
   void AddCollider(Collider& c) {
-    if (c.link_.state) return;
+    if (c.link_.state || c.waiting_.state) return;
+    const uint64_t serial = nextSerial++;
+    ++colliderCount;
+    BodyState* body = FindBody(c.gameObject());
+    if (!body && c.isTrigger() && KnownShape(c)) {
+      // A static trigger: it waits outside Bullet with no state or object
+      // made yet, only what needs the object at hand worked out.
+      WaitingCollider* w = NewWaiting();
+      w->collider = &c;
+      w->world = owner;
+      w->serial = serial;
+      w->scale = c.transform().lossyScale();
+      const ShapeDesc desc = DescOf(c, w->scale);
+      w->volume = desc.volume;
+      w->stamp = CleanStamp(c.transform());
+      // From now on the scene says when this object may have moved.
+      c.transform().SetWatched(true);
+      w->shape = batch.AcquireShape(desc);
+      w->pose = ColliderFrame(c, w->scale);
+      w->shape->getAabb(w->pose.ToBt(), w->lo, w->hi);
+      w->group = kGroupTrigger | GroupLayer(c.gameObject()->layer());
+      c.waiting_.state = w;
+      ++waitingLive;
+      batch.AddLater(w);
+      return;
+    }
+    ColliderState* s = NewState(c, serial);
+    if (body) {
+      Attach(s, body);
+    } else {
+      MakeStatic(s);
+    }
+  }
+
+  ColliderState* NewState(Collider& c, uint64_t serial) {
     ColliderState* s = NewColliderState();
     s->collider = &c;
     s->world = owner;
     s->transform = &c.transform();
-    s->serial = nextSerial++;
+    s->serial = serial;
     c.link_.state = s;
-    ++colliderCount;
-    Place(s);
+    return s;
+  }
+
+  static bool KnownShape(const Collider& c) {
+    return dynamic_cast<const BoxCollider*>(&c) || dynamic_cast<const SphereCollider*>(&c) ||
+           dynamic_cast<const CapsuleCollider*>(&c);
+  }
+
+  // ---- static triggers waiting without state (see WaitingCollider) ----
+
+  std::deque<WaitingCollider> waitingStore;
+  std::vector<WaitingCollider*> spareWaiting;
+  size_t waitingLive = 0;  // of them, still standing for a collider
+
+  WaitingCollider* NewWaiting() {
+    if (spareWaiting.empty()) return &waitingStore.emplace_back();
+    WaitingCollider* w = spareWaiting.back();
+    spareWaiting.pop_back();
+    return w;
+  }
+
+  btCollisionObject* Wake(WaitingCollider& w) override {
+    Collider& c = *w.collider;
+    c.waiting_.state = nullptr;
+    --waitingLive;
+    ColliderState* s = NewState(c, w.serial);
+    s->body = nullptr;
+    s->trigger = true;
+    s->scale = w.scale;
+    s->volume = w.volume;
+    s->stamp = w.stamp;
+    s->staticIndex = statics.size();
+    statics.push_back(s);
+    s->object = batch.NewObject();
+    btCollisionObject* o = s->object.get();
+    o->setCollisionShape(w.shape);
+    o->setWorldTransform(w.pose.ToBt());
+    o->setInterpolationWorldTransform(o->getWorldTransform());
+    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    o->setUserPointer(s);
+    o->setUserIndex(kKindCollider);
+    o->setUserIndex2(0);
+    o->forceActivationState(ISLAND_SLEEPING);
+    o->setUserIndex3(w.group);
+    w.shape = nullptr;  // the object holds it now
+    Drop(w);
+    return o;
+  }
+
+  void Drop(WaitingCollider& w) override {
+    if (w.shape) batch.ReleaseShape(w.shape);
+    w = WaitingCollider{};
+    spareWaiting.push_back(&w);
+  }
+
+  // A waiting trigger leaves its place in the batch, keeping its serial: it
+  // gets its collider state now, placed nowhere yet.
+  ColliderState* StopWaiting(Collider& c) {
+    WaitingCollider* w = c.waiting_.state;
+    c.waiting_.state = nullptr;
+    w->collider = nullptr;
+    --waitingLive;
+    batch.LeftWaiting();
+    return NewState(c, w->serial);
   }
 
   // Puts a registered collider where it belongs: on its body or static.
@@ -346,6 +447,15 @@ struct PhysicsWorld::Impl {
   }
 
   void RemoveCollider(Collider& c) {
+    if (WaitingCollider* w = c.waiting_.state) {
+      // Never in Bullet, so nothing (no wheel, no pair) can have met it.
+      c.waiting_.state = nullptr;
+      w->collider = nullptr;
+      --waitingLive;
+      batch.LeftWaiting();
+      --colliderCount;
+      return;
+    }
     ColliderState* s = c.link_.state;
     if (!s) return;
     for (WheelCollider* w : wheels)
@@ -357,6 +467,10 @@ struct PhysicsWorld::Impl {
   }
 
   void ColliderChanged(Collider& c) {
+    if (c.waiting_.state) {
+      Place(StopWaiting(c));
+      return;
+    }
     ColliderState* s = c.link_.state;
     if (!s || s->pendingResolve) return;
     Unplace(s);
@@ -393,6 +507,10 @@ struct PhysicsWorld::Impl {
     MarkDirty(b);
     // Colliders already registered below this body now move with it.
     for (Collider* c : rb.gameObject()->GetComponentsInChildren<Collider>()) {
+      if (c->waiting_.state) {
+        Place(StopWaiting(*c));  // on this body now
+        continue;
+      }
       ColliderState* s = c->link_.state;
       if (!s || s->pendingResolve) continue;
       if (FindBody(c->gameObject()) != s->body) {
@@ -740,20 +858,37 @@ struct PhysicsWorld::Impl {
   void PollStatics() {
     // Only objects the scene reports as possibly moved: the thousands of triggers
     // standing still cost nothing per step.
-    std::vector<ColliderState*> moved;
+    std::vector<Collider*> moved;
     for (const Ref<GameObject>& ref : scene->TakeWatchedChanges()) {
       GameObject* g = ref.Get();
       if (!g) continue;
       for (const auto& comp : g->components()) {
         auto* c = dynamic_cast<Collider*>(comp.get());
-        if (!c || !c->link_.state) continue;
-        ColliderState* s = c->link_.state;
-        if (!IsStatic(s) || s->transform->changeStamp() == s->stamp) continue;
-        if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+        if (!c) continue;
+        if (const ColliderState* s = c->link_.state) {
+          if (!IsStatic(s) || s->transform->changeStamp() == s->stamp) continue;
+        } else if (const WaitingCollider* w = c->waiting_.state) {
+          if (c->transform().changeStamp() == w->stamp) continue;
+        } else {
+          continue;
+        }
+        if (std::find(moved.begin(), moved.end(), c) == moved.end()) moved.push_back(c);
       }
     }
-    for (ColliderState* s : moved) {
-      Collider& c = *s->collider;
+    for (Collider* mc : moved) {
+      Collider& c = *mc;
+      if (WaitingCollider* w = c.waiting_.state) {
+        if (FindBody(c.gameObject()) != nullptr || c.transform().lossyScale() != w->scale) {
+          Place(StopWaiting(c));
+          continue;
+        }
+        w->stamp = CleanStamp(c.transform());
+        w->pose = ColliderFrame(c, w->scale);
+        w->shape->getAabb(w->pose.ToBt(), w->lo, w->hi);
+        batch.Moved(w);
+        continue;
+      }
+      ColliderState* s = c.link_.state;
       if (FindBody(c.gameObject()) != nullptr || c.transform().lossyScale() != s->scale) {
         Unplace(s);
         Place(s);
@@ -1243,7 +1378,10 @@ void PhysicsWorld::RaycastFan(const Vec3& origin, FanRay* rays, size_t count, La
 }
 
 size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount; }
-size_t PhysicsWorld::staticColliderCount() const { return impl_->statics.size(); }
+size_t PhysicsWorld::staticColliderCount() const {
+  return impl_->statics.size() + impl_->waitingLive;
+}
+size_t PhysicsWorld::unbuiltTriggerCount() const { return impl_->waitingLive; }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::wheelCount() const { return impl_->wheels.size(); }
 size_t PhysicsWorld::contactPairCount() const { return impl_->contacts.pairCount(); }

@@ -27,6 +27,9 @@
 // transform really moved. Static colliders that join or leave are batched and
 // reach Bullet at the next flush (every step and every raycast flushes first),
 // so 1,500 static triggers added together cost one tree build and one pass over the pairs.
+// Static triggers far from anything moving wait outside Bullet and join a
+// chunk a step; one enabled as a trigger gets its Bullet state only when its
+// chunk joins, so waking a segment of them costs little more than the bounds.
 //
 // Pointers handed to hooks and returned by queries are valid only until the
 // collider leaves the world; keep a Ref<Collider> to hold on to one.
@@ -70,6 +73,9 @@ class PhysicsWorld : public SceneSystem {
   // Counts, for tests and tools.
   size_t colliderCount() const;
   size_t staticColliderCount() const;
+  // Of those, static triggers still waiting to join with nothing made for
+  // them in Bullet yet (no collider state, no collision object).
+  size_t unbuiltTriggerCount() const;
   size_t bodyCount() const;
   size_t wheelCount() const;
   // Pairs in contact after the last step (trigger and solid).

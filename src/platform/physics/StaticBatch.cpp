@@ -14,13 +14,44 @@ void Bounds(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
 void StaticBatch::Moved(btCollisionObject* o) {
   if (o->getBroadphaseHandle()) return;
   for (Waiting& w : waiting) {
-    if (std::find(w.objects.begin(), w.objects.end(), o) == w.objects.end()) continue;
+    if (std::none_of(w.objects.begin(), w.objects.end(),
+                     [o](const Entry& e) { return e.object == o; }))
+      continue;
     btVector3 lo, hi;
     Bounds(o, lo, hi);
     w.lo.setMin(lo);
     w.hi.setMax(hi);
     return;
   }
+}
+
+void StaticBatch::Moved(const WaitingCollider* later) {
+  if (!later->queued) return;  // its bounds are read when it is queued
+  for (Waiting& w : waiting) {
+    if (std::none_of(w.objects.begin(), w.objects.end(),
+                     [later](const Entry& e) { return e.later == later; }))
+      continue;
+    w.lo.setMin(later->lo);
+    w.hi.setMax(later->hi);
+    return;
+  }
+}
+
+void StaticBatch::Wait(const Entry& e, const btVector3& lo, const btVector3& hi) {
+  if (waiting.empty() || waiting.back().objects.size() >= kChunk) waiting.push_back({{}, lo, hi});
+  Waiting& w = waiting.back();
+  w.objects.push_back(e);
+  w.lo.setMin(lo);
+  w.hi.setMax(hi);
+}
+
+btCollisionObject* StaticBatch::Joining(const Entry& e) {
+  if (!e.later) return e.object->getUserIndex() == kKindNone ? nullptr : e.object;
+  if (!e.later->collider) {
+    waker_->Drop(*e.later);
+    return nullptr;
+  }
+  return waker_->Wake(*e.later);
 }
 
 size_t StaticBatch::waitingCount() const {
@@ -33,20 +64,30 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
   if (pendingAdds.empty() && waiting.empty()) return;
   std::vector<btCollisionObject*>& join = joining;
   join.clear();
-  for (btCollisionObject* o : pendingAdds) {
+  const bool allJoin = triggers == Triggers::kAll || !near;
+  for (const Entry& e : pendingAdds) {
+    if (e.later) {
+      // A static trigger without its object yet.
+      if (allJoin) {
+        if (btCollisionObject* o = Joining(e)) join.push_back(o);
+      } else if (!e.later->collider) {
+        waker_->Drop(*e.later);  // removed before it was added
+      } else {
+        e.later->queued = true;
+        Wait(e, e.later->lo, e.later->hi);
+      }
+      continue;
+    }
+    btCollisionObject* o = e.object;
     if (o->getUserIndex() == kKindNone) continue;  // removed before it was added
     const int group = o->getUserIndex3();
-    if (triggers == Triggers::kAll || !near || !(group & kGroupTrigger) || (group & kGroupMoving)) {
+    if (allJoin || !(group & kGroupTrigger) || (group & kGroupMoving)) {
       join.push_back(o);
       continue;
     }
     btVector3 lo, hi;
     Bounds(o, lo, hi);
-    if (waiting.empty() || waiting.back().objects.size() >= kChunk) waiting.push_back({{}, lo, hi});
-    Waiting& w = waiting.back();
-    w.objects.push_back(o);
-    w.lo.setMin(lo);
-    w.hi.setMax(hi);
+    Wait(e, lo, hi);
   }
   pendingAdds.clear();
   if (!waiting.empty() && triggers != Triggers::kKeep) {
@@ -59,8 +100,8 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
           triggers == Triggers::kAll || !near || !drained || near(w.lo - reach, w.hi + reach);
       drained = true;
       if (joins) {
-        for (btCollisionObject* o : w.objects)
-          if (o->getUserIndex() != kKindNone) join.push_back(o);
+        for (const Entry& e : w.objects)
+          if (btCollisionObject* o = Joining(e)) join.push_back(o);
       } else {
         if (kept != i) waiting[kept] = std::move(w);
         ++kept;
@@ -198,7 +239,7 @@ btDbvtNode* StaticBatch::Halve(const std::vector<LeafItem>& v, size_t lo, size_t
 }
 
 void StaticBatch::FlushDoomed() {
-  if (doomed.empty()) return;
+  if (doomed.empty() && !leftWaiting) return;
   struct Drop : btOverlapCallback {
     bool processOverlap(btBroadphasePair& pair) override {
       return static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserIndex() ==
@@ -207,17 +248,25 @@ void StaticBatch::FlushDoomed() {
                  kKindNone;
     }
   } drop;
-  broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
+  // Only objects that were in Bullet can be in a pair.
+  bool anyJoined = false;
+  for (const Doomed& d : doomed) anyJoined |= d.object->getWorldArrayIndex() >= 0;
+  if (anyJoined)
+    broadphase.getOverlappingPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
   // Waiting triggers removed before they joined leave their chunk: their
   // objects are about to be reused.
-  bool anyWaiting = false;
+  bool anyWaiting = leftWaiting;
+  leftWaiting = false;
   for (const Doomed& d : doomed) anyWaiting |= d.object->getWorldArrayIndex() < 0;
   if (anyWaiting) {
     for (Waiting& w : waiting)
-      w.objects.erase(
-          std::remove_if(w.objects.begin(), w.objects.end(),
-                         [](const btCollisionObject* o) { return o->getUserIndex() == kKindNone; }),
-          w.objects.end());
+      w.objects.erase(std::remove_if(w.objects.begin(), w.objects.end(),
+                                     [this](const Entry& e) {
+                                       if (!Gone(e)) return false;
+                                       if (e.later) waker_->Drop(*e.later);
+                                       return true;
+                                     }),
+                      w.objects.end());
     waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
                                  [](const Waiting& w) { return w.objects.empty(); }),
                   waiting.end());

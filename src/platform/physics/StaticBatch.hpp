@@ -44,6 +44,21 @@ class StaticBatch {
   StaticBatch(const StaticBatch&) = delete;
   StaticBatch& operator=(const StaticBatch&) = delete;
 
+  // What the world does for the triggers that wait without state of their
+  // own (AddLater).
+  struct Waker {
+    // Makes a live waiting trigger's collider state and collision object (with
+    // shape, pose, flags, user data and group set) as it joins, and lets go
+    // of `w`.
+    virtual btCollisionObject* Wake(WaitingCollider& w) = 0;
+    // Lets go of one that left the world before it joined.
+    virtual void Drop(WaitingCollider& w) = 0;
+
+   protected:
+    ~Waker() = default;
+  };
+  void SetWaker(Waker* waker) { waker_ = waker; }
+
   // Static colliders of equal shape and scale (a field of triggers) share one
   // Bullet shape; the shape's user pointer leads back to its entry here.
   btCollisionShape* AcquireShape(const ShapeDesc& desc) {
@@ -74,7 +89,13 @@ class StaticBatch {
 
   // Queues a static object (shape, pose, flags, user data and group in its
   // user index 3 set) to join at the next FlushAdds.
-  void Add(btCollisionObject* o) { pendingAdds.push_back(o); }
+  void Add(btCollisionObject* o) { pendingAdds.push_back({o, nullptr}); }
+  // Queues a static trigger that has no collision object yet (its bounds
+  // set): it waits as the others do, and its object is made (Waker::Wake)
+  // when it joins, in the same place of the joining order.
+  void AddLater(WaitingCollider* w) { pendingAdds.push_back({nullptr, w}); }
+  // A trigger added with AddLater left the world (its collider is null now).
+  void LeftWaiting() { leftWaiting = true; }
 
   // How FlushAdds treats static triggers. They come 1,500 at a time, and
   // nothing can reach them for seconds after they appear: they wait
@@ -96,6 +117,8 @@ class StaticBatch {
   static constexpr size_t kChunk = 256;
   // A waiting static object moved (its bounds now reach there too).
   void Moved(btCollisionObject* o);
+  // A waiting trigger without an object moved (its bounds are new).
+  void Moved(const WaitingCollider* w);
   size_t waitingCount() const;
   // Forgets the waiting triggers (the world is going away with their objects).
   void DropWaiting() { waiting.clear(); }
@@ -155,12 +178,28 @@ class StaticBatch {
   };
   std::map<ShapeDesc, SharedShape> sharedShapes;
   std::vector<LeafItem> leafScratch, triggerScratch;
-  std::vector<btCollisionObject*> pendingAdds;  // static objects not yet in Bullet
+  // A static object not yet in Bullet: its collision object, or (object
+  // null) a trigger whose object is made when it joins.
+  struct Entry {
+    btCollisionObject* object;
+    WaitingCollider* later;
+  };
+  std::vector<Entry> pendingAdds;
   // Static triggers waiting to join, oldest first, a few hundred to a chunk.
   struct Waiting {
-    std::vector<btCollisionObject*> objects;
+    std::vector<Entry> objects;
     btVector3 lo, hi;  // bounds of them all
   };
+  // Puts a static trigger in the newest chunk (or a new one).
+  void Wait(const Entry& e, const btVector3& lo, const btVector3& hi);
+  // Whether an entry stands for nothing any more (removed before it joined).
+  static bool Gone(const Entry& e) {
+    return e.later ? e.later->collider == nullptr : e.object->getUserIndex() == kKindNone;
+  }
+  // The collision object an entry joins with, or null when it is gone.
+  btCollisionObject* Joining(const Entry& e);
+  Waker* waker_ = nullptr;
+  bool leftWaiting = false;  // a stateless waiting trigger left since the last FlushDoomed
   std::vector<Waiting> waiting;
   std::vector<btCollisionObject*> joining;  // scratch: the objects of this FlushAdds
   // Segments come and go all race long: their collision objects are kept for

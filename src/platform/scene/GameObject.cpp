@@ -182,7 +182,48 @@ void GameObject::UpdateActivity(bool parentActive) {
       scene_->routines().StopAll(c);
     }
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActivity(activeInHierarchy_);
+  // A segment's thousands of objects are cold when it wakes. While the walk
+  // works on one child it asks for what the next ones will need, one link of
+  // the pointer chain a child: the objects five ahead, the lists of the one
+  // four ahead, the components and children those lists name three ahead,
+  // then the children's lists and components. Every ask reads only lines
+  // asked for a child earlier, so the misses overlap instead of coming one
+  // by one. (Hooks may add or remove children: the size is read afresh.)
+  for (size_t i = 0; i < children_.size(); ++i) {
+    const size_t n = children_.size();
+    if (i + 5 < n) Prefetch(*children_[i + 5]);
+    if (i + 4 < n) PrefetchLists(*children_[i + 4]);
+    if (i + 3 < n) {
+      const GameObject& g = *children_[i + 3];
+      PrefetchComponents(g);
+      for (const auto& child : g.children_) Prefetch(*child);
+    }
+    if (i + 2 < n)
+      for (const auto& child : children_[i + 2]->children_) PrefetchLists(*child);
+    if (i + 1 < n)
+      for (const auto& child : children_[i + 1]->children_) PrefetchComponents(*child);
+    children_[i]->UpdateActivity(activeInHierarchy_);
+  }
+}
+
+void GameObject::Prefetch(const GameObject& g) {
+  // The flags and lists up to the transform's last field, line by line.
+  const char* from = reinterpret_cast<const char*>(&g.activeSelf_);
+  const char* to = reinterpret_cast<const char*>(&g.transform_.stamp_);
+  for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(to);
+}
+
+void GameObject::PrefetchLists(const GameObject& g) {
+  if (!g.components_.empty()) __builtin_prefetch(g.components_.data());
+  if (!g.children_.empty()) __builtin_prefetch(g.children_.data());
+}
+
+void GameObject::PrefetchComponents(const GameObject& g) {
+  for (const auto& c : g.components_) {
+    __builtin_prefetch(c.get());
+    __builtin_prefetch(reinterpret_cast<const char*>(c.get()) + 64);
+  }
 }
 
 void GameObject::AttachComponent(Component* c) {

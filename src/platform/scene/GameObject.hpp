@@ -169,6 +169,10 @@ class GameObject : public Entity {
   friend class Component;
 
   void UpdateActivity(bool parentActive);
+  // Ask for the cache lines a wake reads first (see UpdateActivity).
+  static void Prefetch(const GameObject& g);
+  static void PrefetchLists(const GameObject& g);
+  static void PrefetchComponents(const GameObject& g);
   void AttachComponent(Component* c);  // runs Awake/OnEnable when the object is active
   // This object's subtree changed shape: it and its ancestors take the
   // current stamp (structureStamp).

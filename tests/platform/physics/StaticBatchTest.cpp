@@ -385,6 +385,26 @@ struct Rig {
             {-10.0f + 0.5f * x, 0.5f, z + 0.5f * k}, {0.3f, 1, 0.3f}, true, field);
     return field;
   }
+  // The same field built asleep and woken in one go, as a segment wakes:
+  // every crop is enabled already a trigger.
+  GameObject* WokenField(float z) {
+    GameObject* field = scene.CreateObject("Field");
+    field->SetActive(false);
+    for (int x = 0; x < 40; ++x)
+      for (int k = 0; k < 20; ++k)
+        Box("Crop" + std::to_string(x) + "_" + std::to_string(k),
+            {-10.0f + 0.5f * x, 0.5f, z + 0.5f * k}, {0.3f, 1, 0.3f}, true, field);
+    field->SetActive(true);
+    return field;
+  }
+  GameObject* Crop(GameObject* field, int x, int k) {
+    return field->FindChild("Crop" + std::to_string(x) + "_" + std::to_string(k));
+  }
+  size_t Mentions(const std::string& name) const {
+    size_t n = 0;
+    for (const std::string& line : log) n += line.find(" " + name + ":") != std::string::npos;
+    return n;
+  }
   void Step(int n, bool joinAtOnce) {
     for (int i = 0; i < n; ++i) {
       if (joinAtOnce) world->Flush();
@@ -457,6 +477,269 @@ TEST(StaticTriggersWaitTest, RaysThatSeeTriggersFindOnesMadeThisFrame) {
       r.world->Raycast({0, 0.5f, 290}, {0, 0, 1}, 50, LayerMask{~0u}, &hit, QueryTriggers::Hit));
   EXPECT_NEAR(hit.distance, 10 - 0.15f, 1e-3f);
   EXPECT_EQ(hit.collider->gameObject()->parent()->name(), "Field");
+}
+
+// A woken field's crops get their Bullet state only when their chunk joins,
+// keeping the serials they were enabled with: the cars meet them as they meet
+// a field whose crops were each made live, hook for hook and in the same
+// order within a step. (Two cars made after the field, each on one side, tell
+// a crop's serial from its joining time: hooks sort by serial.)
+TEST(StaticTriggersWaitTest, AWokenFieldMeetsTheCarsAsAFieldMadeLive) {
+  struct Case {
+    const char* name;
+    float fieldZ;
+    bool carsInside;  // put into the field the frame it wakes
+  };
+  const Case cases[] = {
+      {"fast cars reach a field woken ahead of them", 12, false},
+      {"cars put into a field the frame it wakes", 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig live, woken;
+    size_t unbuiltAfterWake = 0;
+    for (Rig* r : {&live, &woken}) {
+      r->Step(2, false);
+      if (r == &woken) {
+        r->WokenField(c.fieldZ);
+        unbuiltAfterWake = r->world->unbuiltTriggerCount();
+      } else {
+        r->Field(c.fieldZ);
+      }
+      // The right-hand car is made first but meets the later crops.
+      GameObject* right = r->Car({8, 0.5f, 0}, c.carsInside ? 5.0f : 60.0f);
+      right->SetName("Right");
+      GameObject* left = r->Car({-8, 0.5f, 0}, c.carsInside ? 5.0f : 60.0f);
+      left->SetName("Left");
+      if (c.carsInside) {
+        right->transform().SetPosition({8, 0.5f, c.fieldZ + 3});
+        left->transform().SetPosition({-8, 0.5f, c.fieldZ + 3});
+      }
+      r->Step(40, false);
+    }
+    EXPECT_EQ(unbuiltAfterWake, 800u) << "the woken crops wait with nothing built";
+    EXPECT_EQ(woken.world->unbuiltTriggerCount(), 0u) << "every chunk has joined by now";
+    for (const char* car : {"Left trigger-enter", "Right trigger-enter"})
+      EXPECT_GT(std::count_if(live.log.begin(), live.log.end(),
+                              [car](const std::string& l) { return l.rfind(car, 0) == 0; }),
+                10)
+          << car;
+    EXPECT_EQ(woken.log, live.log);
+  }
+}
+
+// Whatever can reach a waiting crop finds it whole: a query that sees
+// triggers builds every waiting one first, and until then the crop reads as
+// a static collider in the world.
+TEST(StaticTriggersWaitTest, AWaitingTriggerIsBuiltBeforeAQueryThatSeesTriggersReachesIt) {
+  struct Query {
+    const char* name;
+    std::function<bool(PhysicsWorld&, RaycastHit*)> cast;
+    bool seesTriggers;
+  };
+  const Vec3 from{0, 0.5f, 290};
+  const Query queries[] = {
+      {"a ray that sees triggers",
+       [&](PhysicsWorld& w, RaycastHit* hit) {
+         return w.Raycast(from, {0, 0, 1}, 50, LayerMask{~0u}, hit, QueryTriggers::Hit);
+       },
+       true},
+      {"a fan that sees triggers",
+       [&](PhysicsWorld& w, RaycastHit* hit) {
+         FanRay rays[2];
+         rays[0].direction = {0, 0, -1};
+         rays[0].maxDistance = 5;
+         rays[1].direction = {0, 0, 1};
+         rays[1].maxDistance = 50;
+         w.RaycastFan(from, rays, 2, LayerMask{~0u}, QueryTriggers::Hit);
+         *hit = rays[1].hit;
+         return !rays[0].found && rays[1].found;
+       },
+       true},
+      {"a ray that ignores triggers",
+       [&](PhysicsWorld& w, RaycastHit* hit) {
+         return w.Raycast(from, {0, 0, 1}, 50, LayerMask{~0u}, hit, QueryTriggers::Ignore);
+       },
+       false},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.name);
+    Rig r;
+    r.Car({0, 0.5f, 0}, 0);
+    r.Step(1, false);
+    GameObject* field = r.WokenField(300);
+    auto* crop = r.Crop(field, 20, 0)->GetComponent<BoxCollider>();
+    ASSERT_NE(crop, nullptr);
+    EXPECT_TRUE(crop->inWorld());
+    EXPECT_EQ(crop->attachedRigidbody(), nullptr);
+    EXPECT_EQ(r.world->staticColliderCount(), 800u);
+    EXPECT_EQ(r.world->colliderCount(), 801u);  // and the car's box, on its body
+    RaycastHit hit;
+    const bool found = q.cast(*r.world, &hit);
+    EXPECT_EQ(found, q.seesTriggers);
+    EXPECT_EQ(r.world->unbuiltTriggerCount(), q.seesTriggers ? 0u : 800u);
+    if (found) {
+      EXPECT_EQ(hit.collider, crop);
+      EXPECT_NEAR(hit.distance, 10 - 0.15f, 1e-3f);
+      EXPECT_EQ(hit.collider->attachedRigidbody(), nullptr);
+    }
+    EXPECT_EQ(r.world->staticColliderCount(), 800u);
+  }
+}
+
+// A crop that leaves the world while it waits (disabled, deactivated,
+// destroyed, or its whole field taken down, as a reset does) never joins: no
+// hook and no ray reaches it, and it is counted out at once. One enabled
+// again waits afresh and is met like the others.
+TEST(StaticTriggersWaitTest, ATriggerThatLeavesWhileWaitingNeverJoins) {
+  struct Leave {
+    const char* name;
+    std::function<void(Rig&, GameObject* field, GameObject* crop)> act;
+    size_t left;     // crops out of the world afterwards
+    bool comesBack;  // enabled again before the car arrives
+  };
+  const Leave leaves[] = {
+      {"its collider disabled",
+       [](Rig&, GameObject*, GameObject* crop) {
+         crop->GetComponent<BoxCollider>()->SetEnabled(false);
+       },
+       1, false},
+      {"its object deactivated",
+       [](Rig&, GameObject*, GameObject* crop) { crop->SetActive(false); }, 1, false},
+      {"its object destroyed",
+       [](Rig& r, GameObject*, GameObject* crop) { r.scene.DestroyImmediate(crop); }, 1, false},
+      {"the field destroyed",
+       [](Rig& r, GameObject* field, GameObject*) { r.scene.DestroyImmediate(field); }, 800, false},
+      {"its collider disabled and enabled again",
+       [](Rig&, GameObject*, GameObject* crop) {
+         auto* box = crop->GetComponent<BoxCollider>();
+         box->SetEnabled(false);
+         box->SetEnabled(true);
+       },
+       0, true},
+  };
+  for (const Leave& l : leaves) {
+    SCOPED_TRACE(l.name);
+    Rig r;
+    r.Box("Ground", {0, -0.5f, 0}, {40, 1, 400}, false);
+    r.Car({0, 0.5f, 0}, 60);
+    r.Step(1, false);
+    GameObject* field = r.WokenField(30);
+    l.act(r, field, r.Crop(field, 20, 4));
+    EXPECT_EQ(r.world->unbuiltTriggerCount(), 800u - l.left);
+    EXPECT_EQ(r.world->staticColliderCount(), 801u - l.left);  // with the ground
+    r.Step(1, false);
+    // Crop20_4 stands at (0, 32); the ray ends before the next crop along.
+    RaycastHit hit;
+    const bool found = r.world->Raycast({0, 0.5f, 31.7f}, {0, 0, 1}, 0.3f, LayerMask{~0u}, &hit,
+                                        QueryTriggers::Hit);
+    if (l.comesBack) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(hit.collider->gameObject()->name(), "Crop20_4");
+    } else {
+      EXPECT_TRUE(!found || hit.collider->gameObject()->name() != "Crop20_4");
+    }
+    r.Step(40, false);
+    EXPECT_EQ(r.Mentions("Crop20_4") > 0, l.comesBack);
+    if (l.left < 800) {
+      EXPECT_GT(r.Mentions("Crop20_3"), 0u) << "its neighbour is met";
+    }
+    EXPECT_EQ(r.world->unbuiltTriggerCount(), 0u);
+    EXPECT_EQ(r.world->staticColliderCount(), 801u - l.left);
+  }
+}
+
+// A waiting crop that is moved, changed or put under a body is where its
+// new state says by the time anything can reach it, and the car meets it as
+// when every crop joins at once. The crop (Crop39_12, at x 9.5, z 38) is in
+// the last chunk to join; the car drives along x 9.5.
+TEST(StaticTriggersWaitTest, ATriggerChangedWhileWaitingJoinsAsItIsNow) {
+  struct Change {
+    const char* name;
+    std::function<void(Rig&, GameObject* field, GameObject* crop)> act;
+    // Checked a step after the change (a static's move is seen at a step).
+    std::function<void(Rig&, GameObject* crop)> check;
+    bool met;  // a hook comes (not for a solid: the car is kinematic)
+  };
+  const auto ray = [](Rig& r, const Vec3& from, const Vec3& dir, float length,
+                      QueryTriggers triggers) {
+    RaycastHit hit;
+    if (!r.world->Raycast(from, dir, length, LayerMask{~0u}, &hit, triggers)) hit.distance = -1;
+    return hit;
+  };
+  const Change changes[] = {
+      {"moved into the car's way",
+       [](Rig&, GameObject*, GameObject* crop) {
+         crop->transform().SetPosition({9.5f, 0.5f, 20});
+       },
+       [&](Rig& r, GameObject* crop) {
+         const RaycastHit hit = ray(r, {9.5f, 0.5f, 15}, {0, 0, 1}, 10, QueryTriggers::Hit);
+         ASSERT_NE(hit.collider, nullptr);
+         EXPECT_EQ(hit.collider->gameObject(), crop);
+         EXPECT_NEAR(hit.distance, 5 - 0.15f, 1e-3f);
+       },
+       true},
+      {"turned solid",
+       [](Rig&, GameObject*, GameObject* crop) {
+         crop->GetComponent<BoxCollider>()->SetTrigger(false);
+       },
+       [&](Rig& r, GameObject* crop) {
+         const RaycastHit hit = ray(r, {9.5f, 0.5f, 35}, {0, 0, 1}, 10, QueryTriggers::Ignore);
+         ASSERT_NE(hit.collider, nullptr);
+         EXPECT_EQ(hit.collider->gameObject(), crop);
+         EXPECT_NEAR(hit.distance, 3 - 0.15f, 1e-3f);
+       },
+       false},
+      {"grown sideways",
+       [](Rig&, GameObject*, GameObject* crop) {
+         crop->GetComponent<BoxCollider>()->SetSize({2.3f, 1, 0.3f});
+       },
+       [&](Rig& r, GameObject* crop) {
+         const RaycastHit hit = ray(r, {11, 0.5f, 38}, {-1, 0, 0}, 1, QueryTriggers::Hit);
+         ASSERT_NE(hit.collider, nullptr);
+         EXPECT_EQ(hit.collider->gameObject(), crop);
+         EXPECT_NEAR(hit.distance, 1.5f - 1.15f, 1e-3f);
+       },
+       true},
+      {"put under a body",
+       [](Rig&, GameObject* field, GameObject*) {
+         auto* rb = field->AddComponent<Rigidbody>();
+         rb->SetKinematic(true);
+         rb->SetUseGravity(false);
+       },
+       [](Rig& r, GameObject* crop) {
+         Rigidbody* rb = crop->GetComponent<BoxCollider>()->attachedRigidbody();
+         ASSERT_NE(rb, nullptr);
+         EXPECT_EQ(rb->gameObject(), crop->parent());
+         EXPECT_EQ(r.world->unbuiltTriggerCount(), 0u);
+       },
+       true},
+  };
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.name);
+    Rig waits, joins;
+    for (Rig* r : {&waits, &joins}) {
+      const bool now = r == &joins;
+      r->Box("Ground", {0, -0.5f, 0}, {40, 1, 400}, false);
+      r->Car({9.5f, 0.5f, 0}, 30);
+      r->Step(1, now);
+      GameObject* field = r->WokenField(32);
+      // A step for the crops to settle into their chunks, then the change.
+      r->Step(1, now);
+      GameObject* crop = r->Crop(field, 39, 12);
+      if (!now) {
+        EXPECT_EQ(r->world->unbuiltTriggerCount(), 800u - 256u);
+      }
+      ch.act(*r, field, crop);
+      r->Step(1, now);
+      if (!now) {
+        ch.check(*r, crop);
+      }
+      r->Step(60, now);
+    }
+    EXPECT_EQ(joins.Mentions("Crop39_12") > 0, ch.met) << "the car meets the changed crop";
+    EXPECT_EQ(waits.log, joins.log);
+  }
 }
 
 }  // namespace
