@@ -241,10 +241,11 @@ void AIController::SetAIOver() {
   if (CutterBody* cutter = gameObject()->GetComponentInChildren<CutterBody>())
     cutter->SetCarCutOver();
   isDamage = true;
+  crashedAt_ = Time::timeAsDouble();
 }
 
 void AIController::RestWreckWhenFarBehind() {
-  if (wreckAtRest_) return;
+  if (wreckAtRest_ || Time::timeAsDouble() - crashedAt_ < kWreckSettleTime) return;
   GameManager* gm = GameManager::Instance.Get();
   PlayerController* player = gm ? gm->mPlayer.Get() : nullptr;
   if (!player) return;

@@ -37,11 +37,23 @@ class AIController : public Component {
   static constexpr float kSlowHoldReal = 0.3f;  // real seconds after the hit before recovering
   // A crashed opponent's wreck (its vehicle, dying driver and limbs) leaves the
   // physics step once all of it lies this far behind the player, and stays in
-  // the scene where it lies. Nothing that moves or sees comes this far back:
-  // the player only drives forward, the camera chases 6.25 behind it looking
-  // ahead, and a put-back opponent lands at most 45 behind (5 times 9) with a
-  // few units of colliders around it.
-  static constexpr float kWreckRestDistance = 60;
+  // the scene where it lies. No one sees it there: the camera chases 4.8 above
+  // and 6.25 behind the player, looking ahead and 25 degrees down, so nothing
+  // behind it is in view (the track climbs behind the player), and every part
+  // of a wreck this far back is at least 3 behind it (a part reaches at most 2
+  // from its body's origin; the camera trails its place by under a unit at
+  // full speed). The player only drives forward. A put-back opponent (it lands
+  // 5 to 45 behind) that comes down where a resting wreck lies goes through
+  // it, out of sight, instead of tumbling over it. A tumbling figure makes a
+  // physics step three times as dear while it is simulated, so it rests as
+  // soon as it is out of sight.
+  static constexpr float kWreckRestDistance = 12;
+  // A fresh wreck stays in the step this long (game seconds) wherever it lies:
+  // its dying figure sets itself up before its first frame (the limbs turn
+  // into kinematic triggers), and a frame holds at most a third of a second of
+  // game time, so by then that has happened at every frame rate and the wreck
+  // leaves the world in the same state whatever the frames were.
+  static constexpr double kWreckSettleTime = 0.5;
 
   Ref<GameObject> gears;                // stands for the opponent in the catch-up and the crash
   Ref<GameObject> playerModel;          // the driver figure
@@ -115,6 +127,7 @@ class AIController : public Component {
   std::vector<Ref<Rigidbody>> wreckBodies_;
   bool wreckBodiesFound_ = false;
   bool wreckAtRest_ = false;
+  double crashedAt_ = 0;  // game time of the crash
 };
 
 }  // namespace swathe

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoLaneChanges", 7, {{2.0 / 3, -1}, {5.0 / 3, 0}, {5.0, 1}, {6.0, 0}}},
         // Round the first stub and a quarter of a minute down the track.
         Case{"RoundTheFirstStub", 2, {{2.0 / 3, -1}, {1.0, 0}}},
-        // A whole race to the finish (31 s), three opponents knocked out on the way.
-        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 2},
+        // A whole race to the finish (31 s), an opponent knocked out on the way.
+        Case{"WholeRace", 11, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},
         // The same input on other tracks: whole races with one to four knock-outs,
         // the dying drivers' ragdolls and their replacements' falls on the way.
         Case{"WholeRaceSeed6", 6, {{2.0 / 3, 1}, {4.0 / 3, 0}}, true, 1},

@@ -322,7 +322,7 @@ TEST_F(AIControllerTest, AWreckFarBehindThePlayerLeavesThePhysicsStepAndStaysInT
   AIController& near = Rival(0);
   AIController& far = Rival(1);
   near.transform().SetPosition({pl.x + 20, pl.y + 30, pl.z - kRest + 1});
-  far.transform().SetPosition({pl.x - 20, pl.y + 30, pl.z - kRest - 3});
+  far.transform().SetPosition({pl.x - 20, pl.y + 30, pl.z - kRest - 20});
   near.SetAIOver();
   far.SetAIOver();
   auto figureOf = [](AIController& ai) {
@@ -333,11 +333,15 @@ TEST_F(AIControllerTest, AWreckFarBehindThePlayerLeavesThePhysicsStepAndStaysInT
   Rigidbody* farFigure = figureOf(far);
   Rigidbody* nearFigure = figureOf(near);
   ASSERT_TRUE(farFigure && nearFigure);
-  // The far wreck's figure is still thrown up to within reach: the wreck waits for it.
-  farFigure->transform().SetPosition(far.transform().position() + Vec3(0, 0, 10));
   const size_t bodies = world.bodyCount(), colliders = world.colliderCount();
   const size_t objects = scene->ObjectCount();
+  // Wholly behind the line, but fresh: its figure has yet to settle into its parts.
   Frames(3);
+  EXPECT_FALSE(far.wreckAtRest()) << "a fresh wreck stays in the step";
+  // The far wreck's figure is thrown up to within reach: past the settling time
+  // the wreck still waits for it.
+  farFigure->transform().SetPosition(far.transform().position() + Vec3(0, 0, 25));
+  Frames(static_cast<int>(AIController::kWreckSettleTime * 60) + 2);
   EXPECT_FALSE(far.wreckAtRest()) << "a part of it is still within reach";
   EXPECT_FALSE(near.wreckAtRest());
   EXPECT_EQ(world.bodyCount(), bodies);
