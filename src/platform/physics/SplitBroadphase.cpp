@@ -5,20 +5,6 @@ namespace swathe::physics_detail {
 
 namespace {
 
-// Counts its pairs as the stock tree search does: the count sets how many
-// pairs the broadphase's cleanup looks at in the next step.
-// Pairs each leaf it meets with `leaf`.
-struct PairAdder : btDbvt::ICollide {
-  btDbvtBroadphase* bp = nullptr;
-  const btDbvtNode* leaf = nullptr;
-  void Process(const btDbvtNode* a) override {
-    if (a == leaf) return;
-    ++bp->m_newpairs;
-    bp->m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data),
-                                        static_cast<btDbvtProxy*>(leaf->data));
-  }
-};
-
 struct RayLeaves : btDbvt::ICollide {
   btBroadphaseRayCallback* cb = nullptr;
   void Process(const btDbvtNode* leaf) override {
@@ -48,12 +34,17 @@ void Unlink(btDbvtProxy* proxy, btDbvtProxy*& list) {
 // A tree against one leaf: the box search meets the overlapping leaves in the
 // order the tree-against-tree search does (depth first, second child first),
 // so the pairs go into the cache in the same order, with less work per node.
+// The leaf itself (when it lies in `tree`) makes no pair, as in the stock
+// search.
 void SplitBroadphase::PairWith(btDbvt& tree, const btDbvtNode* root, const btDbvtNode* leaf) {
+  (void)tree;
   if (!root) return;
-  PairAdder adder;
-  adder.bp = this;
-  adder.leaf = leaf;
-  tree.collideTV(root, leaf->volume, adder);
+  auto* moving = static_cast<btDbvtProxy*>(leaf->data);
+  ForEachOverlapping(root, leaf->volume, walkStack_, [&](const btDbvtNode* a) {
+    if (a == leaf) return;
+    ++m_newpairs;
+    m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data), moving);
+  });
 }
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
@@ -80,7 +71,7 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* di
 }
 
 void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin,
-                              const btVector3& aabbMax, btDispatcher* dispatcher) {
+                              const btVector3& aabbMax, btDispatcher* /*dispatcher*/) {
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
   if (InTriggerTree(proxy)) {
     // A moved static trigger stays in its tree and meets what it now overlaps.
@@ -93,11 +84,54 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
     PairWith(m_sets[DYNAMIC_SET], m_sets[DYNAMIC_SET].m_root, proxy->leaf);
     return;
   }
-  // The stock update searches its own trees for new pairs exactly when it
-  // moves or refits the proxy's leaf; the trigger tree is searched then too.
+  // Bullet's own update of a moving proxy (btDbvtBroadphase::setAabb, 3.24),
+  // step for step, with its two tree-against-leaf searches done as box
+  // searches: they meet the same leaves in the same order (see PairWith).
+  // The trigger tree is searched too, exactly when the update moved or
+  // refitted the proxy's leaf.
   const btDbvtNode* leaf = proxy->leaf;
   const btDbvtVolume before = leaf->volume;
-  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  bool docollide = false;
+  if (proxy->stage == STAGECOUNT) {
+    // From the fixed set to the moving one.
+    m_sets[FIXED_SET].remove(proxy->leaf);
+    proxy->leaf = m_sets[DYNAMIC_SET].insert(aabb, proxy);
+    docollide = true;
+  } else {
+    ++m_updates_call;
+    if (Intersect(proxy->leaf->volume, aabb)) {
+      // Moving.
+      const btVector3 delta = aabbMin - proxy->m_aabbMin;
+      btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+      if (delta[0] < 0) velocity[0] = -velocity[0];
+      if (delta[1] < 0) velocity[1] = -velocity[1];
+      if (delta[2] < 0) velocity[2] = -velocity[2];
+      if (m_sets[DYNAMIC_SET].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+        ++m_updates_done;
+        docollide = true;
+      }
+    } else {
+      // Teleporting.
+      m_sets[DYNAMIC_SET].update(proxy->leaf, aabb);
+      ++m_updates_done;
+      docollide = true;
+    }
+  }
+  Unlink(proxy, m_stageRoots[proxy->stage]);
+  proxy->m_aabbMin = aabbMin;
+  proxy->m_aabbMax = aabbMax;
+  proxy->stage = m_stageCurrent;
+  proxy->links[1] = m_stageRoots[m_stageCurrent];
+  if (proxy->links[1]) proxy->links[1]->links[0] = proxy;
+  m_stageRoots[m_stageCurrent] = proxy;
+  if (docollide) {
+    m_needcleanup = true;
+    if (!m_deferedcollide) {
+      PairWith(m_sets[FIXED_SET], m_sets[FIXED_SET].m_root, proxy->leaf);
+      PairWith(m_sets[DYNAMIC_SET], m_sets[DYNAMIC_SET].m_root, proxy->leaf);
+    }
+  }
   if (proxy->leaf != leaf || NotEqual(before, proxy->leaf->volume))
     PairWith(triggers, triggers.m_root, proxy->leaf);
 }

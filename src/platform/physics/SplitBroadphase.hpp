@@ -16,6 +16,8 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <vector>
+
 #include "platform/physics/PhysicsInternal.hpp"
 
 static_assert(BT_BULLET_VERSION == 324,
@@ -55,8 +57,37 @@ class SplitBroadphase : public btDbvtBroadphase {
   // Pairs every leaf of `tree` under `root` that overlaps `leaf` with it.
   void PairWith(btDbvt& tree, const btDbvtNode* root, const btDbvtNode* leaf);
 
+  // Calls visit(node) for every leaf under `root` whose box overlaps `box`,
+  // in the order Bullet's own tree searches meet them (depth first, second
+  // child first), with the same overlap test. `stack` is scratch.
+  template <class Visit>
+  static void ForEachOverlapping(const btDbvtNode* root, const btDbvtVolume& box,
+                                 std::vector<const btDbvtNode*>& stack, Visit&& visit) {
+    if (!root) return;
+    if (stack.size() < 64) stack.resize(64);
+    const btDbvtNode** s = stack.data();
+    size_t depth = 0, room = stack.size();
+    s[depth++] = root;
+    do {
+      const btDbvtNode* n = s[--depth];
+      if (!Intersect(n->volume, box)) continue;
+      if (n->isinternal()) {
+        if (depth + 2 > room) {
+          stack.resize(room * 2);
+          s = stack.data();
+          room = stack.size();
+        }
+        s[depth++] = n->childs[0];
+        s[depth++] = n->childs[1];
+      } else {
+        visit(n);
+      }
+    } while (depth > 0);
+  }
+
  private:
   btAlignedObjectArray<const btDbvtNode*> rayStack_;
+  std::vector<const btDbvtNode*> walkStack_;
 };
 
 }  // namespace swathe::physics_detail

@@ -4,6 +4,7 @@
 // the order Bullet's own tree search would.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,98 @@ TEST(SplitBroadphaseTest, ALeafMeetsTheTriggerTreeInTheStockSearchOrder) {
     bp.triggers.remove(p->leaf);
     delete p;
   }
+}
+
+// The pair cache's pairs, as the two proxies' creation ids, in cache order.
+std::vector<std::pair<int, int>> PairIds(btBroadphaseInterface& bp) {
+  std::vector<std::pair<int, int>> ids;
+  btOverlappingPairCache* cache = bp.getOverlappingPairCache();
+  for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+    const btBroadphasePair& p = cache->getOverlappingPairArray()[i];
+    ids.emplace_back(p.m_pProxy0->m_uniqueId, p.m_pProxy1->m_uniqueId);
+  }
+  return ids;
+}
+
+bool SameBits(const btDbvtVolume& a, const btDbvtVolume& b) {
+  return std::memcmp(a.Mins(), b.Mins(), sizeof(btScalar) * 3) == 0 &&
+         std::memcmp(a.Maxs(), b.Maxs(), sizeof(btScalar) * 3) == 0;
+}
+
+// A moving proxy's update keeps Bullet's own bookkeeping step for step: the
+// same leaf boxes, stages and counters, the same pairs in the same cache
+// order and the same new-pair count (which sizes the next cleanup), through
+// small moves inside the fattened box, moves out of it, teleports, and
+// proxies that rested long enough to sink into the fixed set and then move
+// again.
+TEST(SplitBroadphaseTest, AMovingProxyIsUpdatedAsBulletItselfUpdatesIt) {
+  btDbvtBroadphase stock;
+  physics_detail::SplitBroadphase split;
+  btBroadphaseInterface* both[2] = {&stock, &split};
+  constexpr int kProxies = 40;
+  std::vector<btBroadphaseProxy*> proxies[2];
+  std::vector<btVector3> at(kProxies);
+  const int group = physics_detail::kGroupMoving | physics_detail::kGroupDynamic;
+  for (int i = 0; i < kProxies; ++i) {
+    at[i] = btVector3(static_cast<float>((i * 7) % 13), static_cast<float>(i % 3),
+                      static_cast<float>((i * 5) % 11));
+    for (int k = 0; k < 2; ++k)
+      proxies[k].push_back(both[k]->createProxy(at[i], at[i] + btVector3(1.5f, 1, 2),
+                                                BOX_SHAPE_PROXYTYPE, nullptr, group, -1, nullptr));
+  }
+  uint32_t rng = 12345;
+  auto next = [&rng] {
+    rng = rng * 1664525u + 1013904223u;
+    return rng >> 8;
+  };
+  int teleports = 0, sank = 0, grew = 0;
+  for (int step = 0; step < 120; ++step) {
+    for (int i = 0; i < kProxies; ++i) {
+      // Every fourth proxy rests for stretches of 40 steps: long enough to
+      // sink into the fixed set before it moves on.
+      if (i % 4 == 0 && (step / 40) % 2 == 1) continue;
+      const uint32_t r = next();
+      const float scale = (r % 10 < 6) ? 0.01f : (r % 10 < 9 ? 0.4f : 9.0f);
+      if (scale > 1) ++teleports;
+      const btVector3 d(static_cast<float>(static_cast<int>(r % 7) - 3) * scale,
+                        static_cast<float>(static_cast<int>((r >> 3) % 5) - 2) * scale * 0.5f,
+                        static_cast<float>(static_cast<int>((r >> 6) % 7) - 3) * scale);
+      at[i] += d;
+      const btVector3 size(1.5f + static_cast<float>((r >> 9) % 3) * 0.25f, 1, 2);
+      if (static_cast<btDbvtProxy*>(proxies[0][i])->stage == btDbvtBroadphase::STAGECOUNT) ++sank;
+      const int pairsBefore = stock.m_newpairs;
+      for (int k = 0; k < 2; ++k) both[k]->setAabb(proxies[k][i], at[i], at[i] + size, nullptr);
+      if (stock.m_newpairs != pairsBefore) ++grew;
+      ASSERT_EQ(split.m_newpairs, stock.m_newpairs) << "step " << step << " proxy " << i;
+      ASSERT_EQ(PairIds(split), PairIds(stock)) << "step " << step << " proxy " << i;
+    }
+    for (int i = 0; i < kProxies; ++i) {
+      const auto* a = static_cast<btDbvtProxy*>(proxies[0][i]);
+      const auto* b = static_cast<btDbvtProxy*>(proxies[1][i]);
+      ASSERT_EQ(b->stage, a->stage) << "step " << step << " proxy " << i;
+      ASSERT_TRUE(SameBits(b->leaf->volume, a->leaf->volume)) << "step " << step << " proxy " << i;
+      ASSERT_EQ(b->m_aabbMin, a->m_aabbMin);
+      ASSERT_EQ(b->m_aabbMax, a->m_aabbMax);
+    }
+    ASSERT_EQ(split.m_updates_call, stock.m_updates_call);
+    ASSERT_EQ(split.m_updates_done, stock.m_updates_done);
+    ASSERT_EQ(split.m_needcleanup, stock.m_needcleanup);
+    // The stage lists hold the same proxies in the same order.
+    for (int st = 0; st <= btDbvtBroadphase::STAGECOUNT; ++st) {
+      std::vector<int> la, lb;
+      for (btDbvtProxy* p = stock.m_stageRoots[st]; p; p = p->links[1]) la.push_back(p->m_uniqueId);
+      for (btDbvtProxy* p = split.m_stageRoots[st]; p; p = p->links[1]) lb.push_back(p->m_uniqueId);
+      ASSERT_EQ(lb, la) << "step " << step << " stage " << st;
+    }
+    for (btBroadphaseInterface* bp : both) bp->calculateOverlappingPairs(nullptr);
+    ASSERT_EQ(PairIds(split), PairIds(stock)) << "after the cleanup of step " << step;
+  }
+  // The moves covered every path of the update.
+  EXPECT_GT(teleports, 100);
+  EXPECT_GT(sank, 5);
+  EXPECT_GT(grew, 100);
+  for (int k = 0; k < 2; ++k)
+    for (btBroadphaseProxy* p : proxies[k]) both[k]->destroyProxy(p, nullptr);
 }
 
 class RaysAmongCropsTest : public PhysicsFixture {
