@@ -1200,13 +1200,6 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
   // above holds that box). So one box query around the whole fan, then the
   // leaf test, the early stop at a hit at the origin and the cast per ray,
   // gives each ray what world->rayTest gives it, with the trees walked once.
-  struct FanLeaves : btDbvt::ICollide {
-    const RayCallback* filter = nullptr;
-    std::vector<const btDbvtNode*>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-      if (filter->needsCollision(static_cast<btBroadphaseProxy*>(leaf->data))) out->push_back(leaf);
-    }
-  };
   // What Bullet's compound ray test hands the query for part `part`: the
   // part's index in the shape info, the nearest hit so far kept in step.
   struct PartResult : btCollisionWorld::RayResultCallback {
@@ -1267,7 +1260,7 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     }
   }
 
-  std::vector<const btDbvtNode*> fanLeaves;
+  std::vector<const btDbvtNode*> fanLeaves, fanStack;
   std::vector<RaySpan> fanSpans;
 
   void RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask mask,
@@ -1298,13 +1291,15 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     const btVector3 pad(1, 1, 1);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo - pad, hi + pad);
     fanLeaves.clear();
-    FanLeaves leaves;
-    leaves.filter = &filter;
-    leaves.out = &fanLeaves;
+    auto keep = [&](const btDbvtNode* leaf) {
+      if (filter.needsCollision(static_cast<btBroadphaseProxy*>(leaf->data)))
+        fanLeaves.push_back(leaf);
+    };
     // In the order the broadphase's own ray test walks its trees.
-    broadphase.m_sets[0].collideTV(broadphase.m_sets[0].m_root, box, leaves);
-    broadphase.m_sets[1].collideTV(broadphase.m_sets[1].m_root, box, leaves);
-    if (filter.hitTriggers) broadphase.triggers.collideTV(broadphase.triggers.m_root, box, leaves);
+    SplitBroadphase::ForEachOverlapping(broadphase.m_sets[0].m_root, box, fanStack, keep);
+    SplitBroadphase::ForEachOverlapping(broadphase.m_sets[1].m_root, box, fanStack, keep);
+    if (filter.hitTriggers)
+      SplitBroadphase::ForEachOverlapping(broadphase.triggers.m_root, box, fanStack, keep);
     for (size_t i = 0; i < count; ++i) {
       const RaySpan& r = fanSpans[i];
       if (!(r.distance > 0)) continue;
