@@ -1237,12 +1237,19 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
   // Bullet walks it (every part in order, none of a tree), leaving out the
   // boxes the ray starts well inside: an opponent's fan starts inside its
   // own car.
+  // Whether CastAtParts goes part by part for this object (a compound
+  // without a tree of its parts).
+  static bool PartByPart(const btCollisionObject* o) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    return shape->isCompound() &&
+           static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree() == nullptr;
+  }
+
   static void CastAtParts(const btTransform& fromT, const btTransform& toT,
                           const btCollisionObject* o, btCollisionWorld::RayResultCallback& cb) {
     const btCollisionShape* shape = o->getCollisionShape();
     const btTransform& world = o->getWorldTransform();
-    if (!shape->isCompound() ||
-        static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree() != nullptr) {
+    if (!PartByPart(o)) {
       btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape, world,
                                       cb);
       return;
@@ -1261,6 +1268,37 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
   }
 
   std::vector<const btDbvtNode*> fanLeaves, fanStack;
+  // The parts of a fan leaf's compound its rays are cast at, in part order,
+  // with their world frames: every ray of a fan starts at the same point, so
+  // they are worked out once per leaf, when a ray first reaches it.
+  struct FanPart {
+    btTransform world;
+    int index;
+  };
+  std::vector<FanPart> fanParts;
+  struct FanPartSpan {
+    int first = -1;  // -1: not worked out yet
+    int count = 0;
+  };
+  std::vector<FanPartSpan> fanPartSpans;
+
+  // CastAtParts's parts for `o`, appended to fanParts.
+  FanPartSpan FanPartsOf(const btCollisionObject* o, const btVector3& from) {
+    const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+    const btTransform& world = o->getWorldTransform();
+    FanPartSpan span;
+    span.first = static_cast<int>(fanParts.size());
+    for (int i = 0, n = compound->getNumChildShapes(); i < n; ++i) {
+      const btCollisionShape* part = compound->getChildShape(i);
+      const btTransform partWorld = world * compound->getChildTransform(i);
+      if (part->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+          WellInside(*static_cast<const btBoxShape*>(part), partWorld, from))
+        continue;
+      fanParts.push_back({partWorld, i});
+    }
+    span.count = static_cast<int>(fanParts.size()) - span.first;
+    return span;
+  }
   std::vector<RaySpan> fanSpans;
 
   void RaycastFan(const Vec3& origin, FanRay* rays, size_t count, LayerMask mask,
@@ -1291,6 +1329,7 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     const btVector3 pad(1, 1, 1);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo - pad, hi + pad);
     fanLeaves.clear();
+    fanParts.clear();
     auto keep = [&](const btDbvtNode* leaf) {
       if (filter.needsCollision(static_cast<btBroadphaseProxy*>(leaf->data)))
         fanLeaves.push_back(leaf);
@@ -1300,6 +1339,7 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     SplitBroadphase::ForEachOverlapping(broadphase.m_sets[1].m_root, box, fanStack, keep);
     if (filter.hitTriggers)
       SplitBroadphase::ForEachOverlapping(broadphase.triggers.m_root, box, fanStack, keep);
+    fanPartSpans.assign(fanLeaves.size(), FanPartSpan{});
     for (size_t i = 0; i < count; ++i) {
       const RaySpan& r = fanSpans[i];
       if (!(r.distance > 0)) continue;
@@ -1322,14 +1362,29 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
       fromT.setOrigin(r.from);
       toT.setIdentity();
       toT.setOrigin(r.to);
-      for (const btDbvtNode* leaf : fanLeaves) {
+      for (size_t l = 0; l < fanLeaves.size(); ++l) {
+        const btDbvtNode* leaf = fanLeaves[l];
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
         const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
         btScalar tmin = 1.f;
         if (!btRayAabb2(r.from, inverse, signs, bounds, tmin, 0.f, lambdaMax)) continue;
         auto* o = static_cast<btCollisionObject*>(
             static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-        CastAtParts(fromT, toT, o, cb);
+        if (!PartByPart(o)) {
+          CastAtParts(fromT, toT, o, cb);
+          continue;
+        }
+        // As CastAtParts, with the parts worked out once for the fan.
+        FanPartSpan& span = fanPartSpans[l];
+        if (span.first < 0) span = FanPartsOf(o, r.from);
+        const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+        for (int k = span.first; k < span.first + span.count; ++k) {
+          const FanPart& fp = fanParts[static_cast<size_t>(k)];
+          btCollisionObjectWrapper wrap(nullptr, compound->getChildShape(fp.index), o, fp.world, -1,
+                                        fp.index);
+          PartResult result(fp.index, &cb);
+          btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, result);
+        }
       }
       rays[i].found = Answer(cb, origin, r, &rays[i].hit);
     }

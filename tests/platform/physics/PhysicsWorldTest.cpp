@@ -155,6 +155,15 @@ TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
   rb->SetUseGravity(false);
   Box("Cab", {0, 0, 1}, {1, 1, 1}, truck)->SetLayer(9);
   Box("Bed", {0, 0, -1}, {1, 1, 1}, truck);
+  // A second body of several parts, turned, in reach of the same fans: each
+  // body's rays meet its own parts where they are.
+  GameObject* van = scene.CreateObject("Van");
+  van->transform().SetPositionAndRotation({-1.5f, 1, 3.5f},
+                                          glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0)));
+  auto* vanBody = van->AddComponent<Rigidbody>();
+  vanBody->SetUseGravity(false);
+  Box("VanFront", {0, 0, 0.7f}, {1.2f, 1, 0.6f}, van)->SetLayer(9);
+  Box("VanBack", {0, 0.2f, -0.5f}, {1.2f, 1.4f, 1.2f}, van);
   Box("Wall", {-4, 1, 0}, {1, 2, 6})->SetLayer(9);
   // Two boxes whose near faces line up: a ray along -x meets both at once.
   Box("TwinA", {0, 1, -4}, {2, 1, 1});
@@ -163,8 +172,8 @@ TEST_F(QueriesTest, AFanAnswersEachRayAsItsOwnRaycastDoes) {
   Step(3);
   // In the open, above the ground, beside the twins, in the middle of the
   // truck's cab, in the cab a hair below its roof, and just behind the cab.
-  const Vec3 origins[] = {{0, 1, 0}, {0, 2, 0},      {3, 1, -4},
-                          {3, 1, 3}, {3, 1.495f, 3}, {3, 1, 3.8f}};
+  const Vec3 origins[] = {{0, 1, 0},      {0, 2, 0},    {3, 1, -4},      {3, 1, 3},
+                          {3, 1.495f, 3}, {3, 1, 3.8f}, {-1.5f, 1, 3.5f}};
   const LayerMask masks[] = {Physics::AllLayers(), LayerMask{1u << 9}, LayerMask{1u << 0}};
   int found = 0;
   for (const Vec3& origin : origins) {
