@@ -105,6 +105,24 @@ void StepWorld::saveKinematicState(btScalar dt) {
   }
 }
 
+// The stock pass (createPredictiveContactsInternal) predicts each active
+// dynamic body's move only to compare it with the body's motion threshold,
+// and casts only when there is one; what it always does is give each body a
+// hit fraction of 1.
+void StepWorld::createPredictiveContacts(btScalar dt) {
+  if (getDispatchInfo().m_useContinuous) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+        return;
+      }
+    }
+  }
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+}
+
 // Same bookkeeping as the island manager's, over the non-static bodies only:
 // static and kinematic objects keep island tag -1 from creation on.
 void StepWorld::calculateSimulationIslands() {

@@ -62,6 +62,10 @@ class StepWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar dt) override;
+  // Skips the stock pass's predicted move of every body when no body has a
+  // motion threshold for continuous detection: the prediction only feeds
+  // that threshold's test.
+  void createPredictiveContacts(btScalar dt) override;
   // Sorts the manifolds first when the dispatcher is a StepDispatcher.
   void solveConstraints(btContactSolverInfo& solverInfo) override;
 

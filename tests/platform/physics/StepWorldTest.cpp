@@ -69,6 +69,11 @@ class Scene {
   }
   int contacts() const { return dispatcher_.getNumManifolds(); }
 
+  // A box of mass `mass` (0: static) standing at `at`.
+  btRigidBody* AddBox(float mass, const btVector3& at, const btVector3& half) {
+    return Body(mass, at, half);
+  }
+
   btVector3 FollowerBoundsMin() const { return follower->getBroadphaseHandle()->m_aabbMin; }
 
   static constexpr float kDt = 0.02f;
@@ -146,6 +151,35 @@ TEST(StepWorldTest, TheSolveDoesNotDependOnTheOrderOfTheContactList) {
     const btQuaternion qa = a->getOrientation(), qb = b->getOrientation();
     EXPECT_EQ(qa.x(), qb.x());
     EXPECT_EQ(qa.w(), qb.w());
+  }
+}
+
+// Continuous detection: a fast box with a motion threshold gets Bullet's
+// predictive contacts and stops at a thin wall, as in the stock world; without
+// a threshold it passes through the wall there and here alike.
+TEST(StepWorldTest, AFastBodyMeetsAThinWallOnlyWithAMotionThreshold) {
+  for (const bool threshold : {true, false}) {
+    SCOPED_TRACE(threshold ? "with a threshold" : "without");
+    btVector3 end[2];
+    for (int k = 0; k < 2; ++k) {
+      Scene s(k == 0);
+      s.AddBox(0, btVector3(0, 5, 10), btVector3(5, 5, 0.05f));
+      btRigidBody* shot = s.AddBox(1, btVector3(0, 5, 0), btVector3(0.1f, 0.1f, 0.1f));
+      shot->forceActivationState(DISABLE_DEACTIVATION);
+      shot->setLinearVelocity(btVector3(0, 0, 200));  // 4 m a step
+      if (threshold) {
+        shot->setCcdMotionThreshold(0.05f);
+        shot->setCcdSweptSphereRadius(0.1f);
+      }
+      for (int i = 0; i < 6; ++i) s.Step(0);
+      end[k] = shot->getWorldTransform().getOrigin();
+    }
+    EXPECT_NEAR(end[0].z(), end[1].z(), 1e-4f);
+    if (threshold) {
+      EXPECT_LT(end[0].z(), 10);
+    } else {
+      EXPECT_GT(end[0].z(), 20);
+    }
   }
 }
 
