@@ -1078,6 +1078,13 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     }
   }
 
+  struct DepthOf {
+    int depth;
+    BodyState* body;
+  };
+  std::vector<DepthOf> stepOrder;      // scratch of Step
+  std::vector<BodyState*> stepBodies;  // scratch of Step: the bodies, parents first
+
   void Step(float dt) {
     if (!(dt > 0)) return;
     const Vec3 g = scene->settings().gravity;
@@ -1094,11 +1101,14 @@ struct PhysicsWorld::Impl : StaticBatch::Waker {
     Flush(StaticBatch::Triggers::kCheck);
     StepWheels(dt);
     world->stepSimulation(dt, 0, dt);
-    std::vector<BodyState*> order = bodies;
-    std::stable_sort(order.begin(), order.end(), [](BodyState* x, BodyState* y) {
-      return Depth(x->rb->gameObject()) < Depth(y->rb->gameObject());
-    });
-    PostStep(order);
+    // Parents before their children, in registration order at each depth.
+    stepOrder.clear();
+    for (BodyState* b : bodies) stepOrder.push_back({Depth(b->rb->gameObject()), b});
+    std::stable_sort(stepOrder.begin(), stepOrder.end(),
+                     [](const DepthOf& x, const DepthOf& y) { return x.depth < y.depth; });
+    stepBodies.clear();
+    for (const DepthOf& d : stepOrder) stepBodies.push_back(d.body);
+    PostStep(stepBodies);
     ++steps;
     contacts.Collect(dispatcher);
     contacts.Dispatch();
