@@ -69,6 +69,33 @@ Quat SlerpClamped(const Quat& a, const Quat& b, float t) {
   return glm::normalize(glm::slerp(a, b, u));
 }
 
+// The same steps as glm::slerp, with the factor's own part left for later.
+SlerpArc MakeSlerpArc(const Quat& a, const Quat& b) {
+  SlerpArc arc;
+  arc.from = a;
+  arc.to = b;
+  arc.far = b;
+  float cosTheta = glm::dot(a, b);
+  if (cosTheta < 0.0f) {
+    arc.far = -b;
+    cosTheta = -cosTheta;
+  }
+  arc.straight = cosTheta > 1.0f - glm::epsilon<float>();
+  if (!arc.straight) {
+    arc.angle = std::acos(cosTheta);
+    arc.sinAngle = std::sin(arc.angle);
+  }
+  return arc;
+}
+
+Quat SlerpClamped(const SlerpArc& arc, float t) {
+  const float u = Clamp01(t);
+  if (u == 1.0f || arc.straight) return SlerpClamped(arc.from, arc.to, u);
+  return glm::normalize(
+      (std::sin((1.0f - u) * arc.angle) * arc.from + std::sin(u * arc.angle) * arc.far) /
+      arc.sinAngle);
+}
+
 Vec3 LerpClamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
 
 float AngleDegrees(const Quat& a, const Quat& b) {

@@ -30,6 +30,18 @@ inline Quat EulerDegrees(const Vec3& e) { return EulerDegrees(e.x, e.y, e.z); }
 Vec3 ToEulerDegrees(const Quat& q);
 // Spherical interpolation with the factor clamped to [0, 1].
 Quat SlerpClamped(const Quat& a, const Quat& b, float t);
+// The parts of a slerp from `a` to `b` that do not depend on the factor
+// (the far end taken the short way, the angle and its sine), for blending
+// between the same two rotations many times.
+struct SlerpArc {
+  Quat from{1, 0, 0, 0}, to{1, 0, 0, 0};
+  Quat far{1, 0, 0, 0};  // `to`, or -`to` for the short way round
+  float angle = 0, sinAngle = 0;
+  bool straight = false;  // so close that the slerp blends straight
+};
+SlerpArc MakeSlerpArc(const Quat& a, const Quat& b);
+// SlerpClamped(arc.from, arc.to, t), to the bit.
+Quat SlerpClamped(const SlerpArc& arc, float t);
 Vec3 LerpClamped(const Vec3& a, const Vec3& b, float t);
 float Clamp01(float v);
 // Angle between two rotations in degrees.

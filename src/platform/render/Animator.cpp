@@ -28,15 +28,17 @@ Vec3 SampleVec(const std::vector<Vec4>& keys, float t) {
 
 Quat KeyRotation(const Vec4& k) { return EulerDegrees(k.y, k.z, k.w); }
 
-// `rots` holds each key's rotation (KeyRotation), made when the state starts.
-Quat SampleRot(const std::vector<Vec4>& keys, const std::vector<Quat>& rots, float t) {
+// `rots` holds each key's rotation (KeyRotation) and `arcs` the slerp from
+// each to the next, made when the state starts.
+Quat SampleRot(const std::vector<Vec4>& keys, const std::vector<Quat>& rots,
+               const std::vector<SlerpArc>& arcs, float t) {
   if (keys.empty()) return Quat(1, 0, 0, 0);
   if (t <= keys.front().x) return rots.front();
   for (size_t i = 1; i < keys.size(); ++i) {
     if (t <= keys[i].x) {
       const float span = keys[i].x - keys[i - 1].x;
       const float u = span > 1e-6f ? (t - keys[i - 1].x) / span : 1.0f;
-      return SlerpClamped(rots[i - 1], rots[i], u);
+      return SlerpClamped(arcs[i - 1], u);
     }
   }
   return rots.back();
@@ -141,6 +143,8 @@ void Animator::Play(const std::string& stateName) {
     if (track.property == AnimProperty::Rotation) {
       b.keyRotations.reserve(track.keys.size());
       for (const Vec4& k : track.keys) b.keyRotations.push_back(KeyRotation(k));
+      for (size_t k = 1; k < b.keyRotations.size(); ++k)
+        b.keyArcs.push_back(MakeSlerpArc(b.keyRotations[k - 1], b.keyRotations[k]));
     }
     if (target) {
       const Transform& t = target->transform();
@@ -230,7 +234,8 @@ void Animator::Apply(float blend) {
         break;
       case AnimProperty::Rotation:
         tr.SetLocalRotation(SlerpClamped(
-            bindings_[i].fromRotation, SampleRot(track.keys, bindings_[i].keyRotations, t), blend));
+            bindings_[i].fromRotation,
+            SampleRot(track.keys, bindings_[i].keyRotations, bindings_[i].keyArcs, t), blend));
         break;
       case AnimProperty::Scale:
         tr.SetLocalScale(glm::mix(bindings_[i].fromScale, SampleVec(track.keys, t), blend));

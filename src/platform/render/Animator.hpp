@@ -147,6 +147,7 @@ class Animator : public Component {
     Vec3 fromPosition, fromScale;
     Quat fromRotation;
     std::vector<Quat> keyRotations;  // a rotation track's keys, as rotations
+    std::vector<SlerpArc> keyArcs;   // from each of those keys to the next
   };
   void Apply(float blend);
   void FireEvents(const AnimState& s, float from, float to);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -58,6 +59,43 @@ TEST(Math, ASlerpAtItsEndIsTheFullSlerpToTheBit) {
     const Quat full = glm::normalize(glm::slerp(a, b, 1.0f));
     ASSERT_TRUE(same(SlerpClamped(a, b, 1.0f), full));
     ASSERT_TRUE(same(SlerpClamped(a, b, 3.0f), full)) << "clamped to the end";
+  }
+}
+
+// A slerp whose two ends are worked out once gives the plain slerp's answer
+// to the bit, at every factor: the animators blend between the same two keys
+// through it every frame.
+TEST(Math, AnArcSlerpsAsTheSlerpBetweenItsEnds) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1, 1);
+  auto random = [&] { return glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))); };
+  auto same = [](const Quat& x, const Quat& y) { return std::memcmp(&x, &y, sizeof(Quat)) == 0; };
+  std::vector<std::pair<Quat, Quat>> pairs;
+  for (int i = 0; i < 5000; ++i) pairs.emplace_back(random(), random());
+  const Quat q = random();
+  // Equal, opposite, a hair apart (the straight blend), at right angles, a
+  // half turn, not normalised, and not a number.
+  pairs.push_back({q, q});
+  pairs.push_back({q, -q});
+  pairs.push_back({q, glm::normalize(q + Quat(1e-4f, 0, 0, 0))});
+  pairs.push_back({Quat(1, 0, 0, 0), Quat(0, 1, 0, 0)});
+  pairs.push_back({Quat(1, 0, 0, 0), EulerDegrees(0, 180, 0)});
+  pairs.push_back({Quat(2, 0, 0, 0), Quat(0, 0, 3, 0)});
+  pairs.push_back({Quat(1, 0, 0, 0), Quat(std::nanf(""), 0, 0, 0)});
+  const float factors[] = {0.0f, 1e-7f, 0.25f, 0.5f, 0.7071f, 0.999999f, 1.0f, -2.0f, 3.0f};
+  int n = 0;
+  for (const auto& [a, b] : pairs) {
+    const SlerpArc arc = MakeSlerpArc(a, b);
+    for (float t : factors) {
+      const Quat plain = SlerpClamped(a, b, t), arced = SlerpClamped(arc, t);
+      const bool bothNan = std::isnan(plain.w) && std::isnan(arced.w);
+      ASSERT_TRUE(bothNan || same(plain, arced)) << "pair " << n << " at " << t;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const float t = (u(rng) + 1) * 0.5f;
+      ASSERT_TRUE(same(SlerpClamped(a, b, t), SlerpClamped(arc, t))) << "pair " << n << " at " << t;
+    }
+    ++n;
   }
 }
 
