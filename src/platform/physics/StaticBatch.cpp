@@ -9,6 +9,37 @@ namespace {
 void Bounds(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
 }
+
+// The lines of [p, p + bytes), asked for ahead of their use.
+void Ask(const void* p, size_t bytes) {
+  const char* from = static_cast<const char*>(p);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(from + k);
+  __builtin_prefetch(from + bytes - 1);
+}
+
+// How far ahead the walks over entries ask for memory: the records of
+// waiting triggers come back from the store in any order, so each is a miss,
+// and the collider behind a record can only be asked for once the record is in.
+constexpr size_t kRecordAhead = 24;
+constexpr size_t kColliderAhead = 8;
+
+// Asks for what entry `i + kRecordAhead` and `i + kColliderAhead` of `v` will
+// need when they join or are queued.
+template <class Entries>
+void AskAhead(const Entries& v, size_t i, bool colliders) {
+  if (i + kRecordAhead < v.size()) {
+    const auto& e = v[i + kRecordAhead];
+    if (e.later) {
+      Ask(e.later, sizeof(WaitingCollider));
+    } else {
+      __builtin_prefetch(e.object);
+    }
+  }
+  if (colliders && i + kColliderAhead < v.size()) {
+    const auto& e = v[i + kColliderAhead];
+    if (e.later && e.later->collider) __builtin_prefetch(e.later->collider);
+  }
+}
 }  // namespace
 
 void StaticBatch::Moved(btCollisionObject* o) {
@@ -65,7 +96,9 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
   std::vector<btCollisionObject*>& join = joining;
   join.clear();
   const bool allJoin = triggers == Triggers::kAll || !near;
-  for (const Entry& e : pendingAdds) {
+  for (size_t i = 0; i < pendingAdds.size(); ++i) {
+    AskAhead(pendingAdds, i, allJoin);
+    const Entry& e = pendingAdds[i];
     if (e.later) {
       // A static trigger without its object yet.
       if (allJoin) {
@@ -100,8 +133,10 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
           triggers == Triggers::kAll || !near || !drained || near(w.lo - reach, w.hi + reach);
       drained = true;
       if (joins) {
-        for (const Entry& e : w.objects)
-          if (btCollisionObject* o = Joining(e)) join.push_back(o);
+        for (size_t k = 0; k < w.objects.size(); ++k) {
+          AskAhead(w.objects, k, true);
+          if (btCollisionObject* o = Joining(w.objects[k])) join.push_back(o);
+        }
       } else {
         if (kept != i) waiting[kept] = std::move(w);
         ++kept;
