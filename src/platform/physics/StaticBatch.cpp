@@ -23,6 +23,9 @@ void Ask(const void* p, size_t bytes) {
 constexpr size_t kRecordAhead = 24;
 constexpr size_t kColliderAhead = 8;
 
+// From how many leaves a batch is sorted by digits rather than by comparison.
+constexpr size_t kRadixFrom = 256;
+
 // Asks for what entry `i + kRecordAhead` and `i + kColliderAhead` of `v` will
 // need when they join or are queued.
 template <class Entries>
@@ -256,9 +259,30 @@ void StaticBatch::SortLeaves(std::vector<LeafItem>& v) {
     }
     it.code = code;
   }
-  std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
-    return a.code != b.code ? a.code < b.code : a.order < b.order;
-  });
+  // The codes have 30 bits: a big batch (the 2,048 crops at the start line)
+  // goes through three stable passes of 10 bits each. The leaves come in
+  // joining order, so a stable sort by code leaves ties in that order: the
+  // same order as sorting by (code, order).
+  bool inOrder = v.size() >= kRadixFrom;
+  for (size_t i = 0; inOrder && i < v.size(); ++i) inOrder = v[i].order == i;
+  if (!inOrder) {
+    std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
+      return a.code != b.code ? a.code < b.code : a.order < b.order;
+    });
+    return;
+  }
+  static thread_local std::vector<LeafItem> other;
+  other.resize(v.size());
+  std::vector<LeafItem>* from = &v;
+  std::vector<LeafItem>* to = &other;
+  for (int shift = 0; shift < 30; shift += 10) {
+    uint32_t start[1025] = {};
+    for (const LeafItem& it : *from) ++start[((it.code >> shift) & 0x3FF) + 1];
+    for (int k = 0; k < 1024; ++k) start[k + 1] += start[k];
+    for (const LeafItem& it : *from) (*to)[start[(it.code >> shift) & 0x3FF]++] = it;
+    std::swap(from, to);
+  }
+  if (from != &v) v.swap(*from);
 }
 
 btDbvtNode* StaticBatch::Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi) {
