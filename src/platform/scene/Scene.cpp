@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/base/Log.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/RoutineScheduler.hpp"
@@ -11,6 +15,18 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
+
+// The allocator keeps small freed blocks aside and sorts them all back in at
+// the next big request: after a segment is taken apart over a few frames
+// that was tens of thousands of blocks, in whatever frame asked next (the
+// next segment's wake). Sorting them back each frame keeps that to one
+// frame's worth. (Setting the small-block limit to the allocator's default
+// does it and changes nothing else.)
+void SortInFreedBlocks() {
+#ifdef __GLIBC__
+  mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
+#endif
+}
 // Objects of trees destroyed with DestroyAndFreeLater or DestroyInParts freed
 // per frame: a track of ten segments is gone in well under a second.
 constexpr size_t kFreePerFrame = 512;
@@ -639,6 +655,8 @@ void Scene::Frame(double realDelta) {
     delayedDestroy_.swap(keep);
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
   }
+  // Before this frame's destructions: they are sorted in by the next frame.
+  SortInFreedBlocks();
   FlushDestroys();
   DismantleSome(kDismantlePerFrame);
   for (const auto& s : systems_) s->EndFrame();

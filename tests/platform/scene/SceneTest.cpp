@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/RoutineScheduler.hpp"
@@ -159,6 +164,26 @@ class Counted : public Component {
   static inline int destroyed = 0;
   ~Counted() override { ++destroyed; }
 };
+
+#ifdef __GLIBC__
+// Small blocks freed in one frame (a segment taken apart) are sorted back into
+// the heap by the next frame, before its destructions: they do not pile up
+// for whichever later frame makes the next big request.
+TEST_F(SceneTest, SmallBlocksFreedInAFrameAreSortedBackByTheNext) {
+  GameObject* a = scene.CreateObject("a");
+  AddRecorder(a, "a");
+  scene.Frame(kFrame);
+  for (size_t size : {24, 48, 96}) {
+    SCOPED_TRACE(size);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4000; ++i) blocks.push_back(std::malloc(size));
+    for (void* b : blocks) std::free(b);
+    ASSERT_GT(mallinfo2().fsmblks, 1000 * size) << "freed small blocks are kept aside";
+    scene.Frame(kFrame);
+    EXPECT_LT(mallinfo2().fsmblks, 100 * size) << "and sorted back in by the next frame";
+  }
+}
+#endif
 
 // A big tree destroyed with DestroyAndFreeLater is gone for the game at the
 // end of the frame (hooks, handles, counts) and gives its memory back over
