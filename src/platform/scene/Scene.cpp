@@ -19,9 +19,11 @@ Scene* g_current = nullptr;
 // The allocator keeps small freed blocks aside and sorts them all back in at
 // the next big request: after a segment is taken apart over a few frames
 // that was tens of thousands of blocks, in whatever frame asked next (the
-// next segment's wake). Sorting them back each frame keeps that to one
-// frame's worth. (Setting the small-block limit to the allocator's default
-// does it and changes nothing else.)
+// next segment's wake). Sorting them back the frame after a few hundred
+// objects were freed keeps that to one frame's worth; fewer stay aside, for
+// the next small requests to reuse. (Setting the small-block limit to the
+// allocator's default does it and changes nothing else.)
+constexpr size_t kSortAfterFreed = 256;
 void SortInFreedBlocks() {
 #ifdef __GLIBC__
   mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
@@ -408,6 +410,7 @@ void Scene::FreeSome(size_t budget) {
     }
     g->children_.clear();
     g.reset();
+    ++freedSinceSort_;
     --budget;
   }
 }
@@ -470,6 +473,8 @@ void Scene::DestroyImmediate(GameObject* object) {
           for (auto& c : g->components_) c->ReleaseHandle();
         }
         graveyard_.push_back(std::move(doomed));
+      } else {
+        freedSinceSort_ += subtree.size();
       }
       doomed.reset();
     }
@@ -656,7 +661,10 @@ void Scene::Frame(double realDelta) {
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
   }
   // Before this frame's destructions: they are sorted in by the next frame.
-  SortInFreedBlocks();
+  if (freedSinceSort_ >= kSortAfterFreed) {
+    SortInFreedBlocks();
+    freedSinceSort_ = 0;
+  }
   FlushDestroys();
   DismantleSome(kDismantlePerFrame);
   for (const auto& s : systems_) s->EndFrame();

@@ -166,21 +166,41 @@ class Counted : public Component {
 };
 
 #ifdef __GLIBC__
-// Small blocks freed in one frame (a segment taken apart) are sorted back into
-// the heap by the next frame, before its destructions: they do not pile up
-// for whichever later frame makes the next big request.
-TEST_F(SceneTest, SmallBlocksFreedInAFrameAreSortedBackByTheNext) {
-  GameObject* a = scene.CreateObject("a");
-  AddRecorder(a, "a");
+// Small blocks freed with a few hundred objects (a segment's rows taken apart)
+// are sorted back into the heap by the next frame, before its destructions:
+// they do not pile up for whichever later frame makes the next big request.
+// Frames that free little leave them aside, for the next small requests.
+TEST_F(SceneTest, SmallBlocksFreedWithManyObjectsAreSortedBackByTheNextFrame) {
   scene.Frame(kFrame);
-  for (size_t size : {24, 48, 96}) {
-    SCOPED_TRACE(size);
+  auto freeSmallBlocks = [] {
     std::vector<void*> blocks;
-    for (int i = 0; i < 4000; ++i) blocks.push_back(std::malloc(size));
+    for (int i = 0; i < 4000; ++i) blocks.push_back(std::malloc(48));
     for (void* b : blocks) std::free(b);
-    ASSERT_GT(mallinfo2().fsmblks, 1000 * size) << "freed small blocks are kept aside";
+  };
+  struct Case {
+    const char* name;
+    int objects;  // destroyed in the first frame
+    bool sorted;  // the blocks are sorted in by the end of the next
+  };
+  for (const Case& c : {Case{"nothing destroyed", 0, false}, Case{"a few objects", 20, false},
+                        Case{"a row of crops", 300, true}, Case{"a segment", 3000, true}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* top = scene.CreateObject("top");
+    for (int i = 1; i < c.objects; ++i) scene.CreateObject("kid", top);
     scene.Frame(kFrame);
-    EXPECT_LT(mallinfo2().fsmblks, 100 * size) << "and sorted back in by the next frame";
+    if (c.objects > 0) scene.Destroy(top);
+    scene.Frame(kFrame);
+    freeSmallBlocks();
+    ASSERT_GT(mallinfo2().fsmblks, 48u * 1000) << "freed small blocks are kept aside";
+    scene.Frame(kFrame);
+    if (c.sorted) {
+      EXPECT_LT(mallinfo2().fsmblks, 48u * 100) << "sorted back in";
+    } else {
+      EXPECT_GT(mallinfo2().fsmblks, 48u * 1000) << "kept aside for reuse";
+    }
+    if (c.objects == 0) scene.Destroy(top);
+    scene.Frame(kFrame);
+    scene.Frame(kFrame);
   }
 }
 #endif
