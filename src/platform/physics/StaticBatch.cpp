@@ -9,6 +9,40 @@ namespace {
 void Bounds(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
 }
+
+// The lines of [p, p + bytes), asked for ahead of their use.
+void Ask(const void* p, size_t bytes) {
+  const char* from = static_cast<const char*>(p);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(from + k);
+  __builtin_prefetch(from + bytes - 1);
+}
+
+// How far ahead the walks over entries ask for memory: the records of
+// waiting triggers come back from the store in any order, so each is a miss,
+// and the collider behind a record can only be asked for once the record is in.
+constexpr size_t kRecordAhead = 24;
+constexpr size_t kColliderAhead = 8;
+
+// From how many leaves a batch is sorted by digits rather than by comparison.
+constexpr size_t kRadixFrom = 256;
+
+// Asks for what entry `i + kRecordAhead` and `i + kColliderAhead` of `v` will
+// need when they join or are queued.
+template <class Entries>
+void AskAhead(const Entries& v, size_t i, bool colliders) {
+  if (i + kRecordAhead < v.size()) {
+    const auto& e = v[i + kRecordAhead];
+    if (e.later) {
+      Ask(e.later, sizeof(WaitingCollider));
+    } else {
+      __builtin_prefetch(e.object);
+    }
+  }
+  if (colliders && i + kColliderAhead < v.size()) {
+    const auto& e = v[i + kColliderAhead];
+    if (e.later && e.later->collider) __builtin_prefetch(e.later->collider);
+  }
+}
 }  // namespace
 
 void StaticBatch::Moved(btCollisionObject* o) {
@@ -65,7 +99,9 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
   std::vector<btCollisionObject*>& join = joining;
   join.clear();
   const bool allJoin = triggers == Triggers::kAll || !near;
-  for (const Entry& e : pendingAdds) {
+  for (size_t i = 0; i < pendingAdds.size(); ++i) {
+    AskAhead(pendingAdds, i, allJoin);
+    const Entry& e = pendingAdds[i];
     if (e.later) {
       // A static trigger without its object yet.
       if (allJoin) {
@@ -100,8 +136,10 @@ void StaticBatch::FlushAdds(Triggers triggers, const NearTest& near) {
           triggers == Triggers::kAll || !near || !drained || near(w.lo - reach, w.hi + reach);
       drained = true;
       if (joins) {
-        for (const Entry& e : w.objects)
-          if (btCollisionObject* o = Joining(e)) join.push_back(o);
+        for (size_t k = 0; k < w.objects.size(); ++k) {
+          AskAhead(w.objects, k, true);
+          if (btCollisionObject* o = Joining(w.objects[k])) join.push_back(o);
+        }
       } else {
         if (kept != i) waiting[kept] = std::move(w);
         ++kept;
@@ -221,9 +259,30 @@ void StaticBatch::SortLeaves(std::vector<LeafItem>& v) {
     }
     it.code = code;
   }
-  std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
-    return a.code != b.code ? a.code < b.code : a.order < b.order;
-  });
+  // The codes have 30 bits: a big batch (the 2,048 crops at the start line)
+  // goes through three stable passes of 10 bits each. The leaves come in
+  // joining order, so a stable sort by code leaves ties in that order: the
+  // same order as sorting by (code, order).
+  bool inOrder = v.size() >= kRadixFrom;
+  for (size_t i = 0; inOrder && i < v.size(); ++i) inOrder = v[i].order == i;
+  if (!inOrder) {
+    std::sort(v.begin(), v.end(), [](const LeafItem& a, const LeafItem& b) {
+      return a.code != b.code ? a.code < b.code : a.order < b.order;
+    });
+    return;
+  }
+  static thread_local std::vector<LeafItem> other;
+  other.resize(v.size());
+  std::vector<LeafItem>* from = &v;
+  std::vector<LeafItem>* to = &other;
+  for (int shift = 0; shift < 30; shift += 10) {
+    uint32_t start[1025] = {};
+    for (const LeafItem& it : *from) ++start[((it.code >> shift) & 0x3FF) + 1];
+    for (int k = 0; k < 1024; ++k) start[k + 1] += start[k];
+    for (const LeafItem& it : *from) (*to)[start[(it.code >> shift) & 0x3FF]++] = it;
+    std::swap(from, to);
+  }
+  if (from != &v) v.swap(*from);
 }
 
 btDbvtNode* StaticBatch::Halve(const std::vector<LeafItem>& v, size_t lo, size_t hi) {

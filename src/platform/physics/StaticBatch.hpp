@@ -145,17 +145,21 @@ class StaticBatch {
   // instead of the two passes per object that a plain removal makes.
   void FlushDoomed();
 
- private:
-  // Nodes are allocated the way the tree itself frees them.
-  static btDbvtNode* NewNode();
+  // A joining leaf: its centre, its node, its place on the curve and in the
+  // joining order.
   struct LeafItem {
     float c[3];
     btDbvtNode* node;
     uint32_t code;
     uint32_t order;
   };
-  // Sorts the leaves along a Morton curve over their bounds.
+  // Sorts the leaves along a Morton curve over their bounds, ties in joining
+  // order (`order`, which counts up from 0 in `v`).
   static void SortLeaves(std::vector<LeafItem>& v);
+
+ private:
+  // Nodes are allocated the way the tree itself frees them.
+  static btDbvtNode* NewNode();
   // Hangs the sorted leaves under `tree`'s root as one balanced subtree and
   // pairs them with the moving objects.
   void HangSubtree(btDbvt& tree, const std::vector<LeafItem>& v);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/base/Log.hpp"
 #include "platform/scene/Registry.hpp"
 #include "platform/scene/RoutineScheduler.hpp"
@@ -11,6 +15,20 @@
 namespace swathe {
 namespace {
 Scene* g_current = nullptr;
+
+// The allocator keeps small freed blocks aside and sorts them all back in at
+// the next big request: after a segment is taken apart over a few frames
+// that was tens of thousands of blocks, in whatever frame asked next (the
+// next segment's wake). Sorting them back the frame after a few hundred
+// objects were freed keeps that to one frame's worth; fewer stay aside, for
+// the next small requests to reuse. (Setting the small-block limit to the
+// allocator's default does it and changes nothing else.)
+constexpr size_t kSortAfterFreed = 256;
+void SortInFreedBlocks() {
+#ifdef __GLIBC__
+  mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
+#endif
+}
 // Objects of trees destroyed with DestroyAndFreeLater or DestroyInParts freed
 // per frame: a track of ten segments is gone in well under a second.
 constexpr size_t kFreePerFrame = 512;
@@ -392,6 +410,7 @@ void Scene::FreeSome(size_t budget) {
     }
     g->children_.clear();
     g.reset();
+    ++freedSinceSort_;
     --budget;
   }
 }
@@ -454,6 +473,8 @@ void Scene::DestroyImmediate(GameObject* object) {
           for (auto& c : g->components_) c->ReleaseHandle();
         }
         graveyard_.push_back(std::move(doomed));
+      } else {
+        freedSinceSort_ += subtree.size();
       }
       doomed.reset();
     }
@@ -638,6 +659,11 @@ void Scene::Frame(double realDelta) {
     }
     delayedDestroy_.swap(keep);
     for (const DelayedDestroy& d : due) Destroy(d.object.Get());
+  }
+  // Before this frame's destructions: they are sorted in by the next frame.
+  if (freedSinceSort_ >= kSortAfterFreed) {
+    SortInFreedBlocks();
+    freedSinceSort_ = 0;
   }
   FlushDestroys();
   DismantleSome(kDismantlePerFrame);

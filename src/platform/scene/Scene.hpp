@@ -264,6 +264,7 @@ class Scene {
   std::vector<Ref<GameObject>> watchedChanges_;
   std::unique_ptr<RoutineScheduler> routines_;
   size_t objectCount_ = 0;
+  size_t freedSinceSort_ = 0;  // objects freed since the heap last sorted its small blocks in
   Scene* previousCurrent_ = nullptr;
 };
 

@@ -331,6 +331,57 @@ TEST(StaticBatchTest, EqualShapesAreSharedAndObjectsReused) {
   batch.ReleaseShape(c);
 }
 
+// Leaves along the curve: a batch sorted by digits comes out in the order a
+// sort by (code, joining order) gives, for batches of every size, with many
+// leaves on one spot (equal codes), on a flat field (no spread on an axis)
+// and at the far corners of the bounds (the highest digits).
+TEST(StaticBatchTest, LeavesSortAlongTheCurveWithTiesInJoiningOrder) {
+  struct Case {
+    const char* name;
+    size_t count;
+    std::function<btVector3(size_t)> centre;
+  };
+  const std::vector<Case> cases = {
+      {"a few", 9, [](size_t i) { return btVector3(float(i % 3), 0, float(i / 3)); }},
+      {"a row of crops, two to a spot", 489,
+       [](size_t i) { return btVector3(0.25f * float(i / 2), 0.5f, 3); }},
+      {"a start line", 2048,
+       [](size_t i) { return btVector3(float((i * 37) % 64), 0, float((i * 11) % 32)); }},
+      {"many on one spot", 1500,
+       [](size_t i) { return i % 5 == 0 ? btVector3(1, 1, 1) : btVector3(float(i % 7), 0, 2); }},
+      {"far corners", 1024,
+       [](size_t i) {
+         const float a = i % 2 ? 100.0f : -100.0f, b = (i / 2) % 2 ? 50.0f : -50.0f;
+         return i % 3 == 0 ? btVector3(a, b, a) : btVector3(float(i % 200) - 100, 0, b);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<btDbvtNode> nodes(c.count);
+    std::vector<StaticBatch::LeafItem> leaves;
+    for (size_t i = 0; i < c.count; ++i) {
+      const btVector3 p = c.centre(i);
+      leaves.push_back({{p.x(), p.y(), p.z()}, &nodes[i], 0, static_cast<uint32_t>(i)});
+    }
+    StaticBatch::SortLeaves(leaves);
+    ASSERT_EQ(leaves.size(), c.count);
+    std::vector<StaticBatch::LeafItem> expected = leaves;
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      return a.code != b.code ? a.code < b.code : a.order < b.order;
+    });
+    size_t distinct = 1;
+    for (size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(leaves[i].node, expected[i].node) << i;
+      EXPECT_EQ(leaves[i].node, &nodes[leaves[i].order]) << "each leaf keeps its node";
+      if (i > 0) distinct += leaves[i].code != leaves[i - 1].code;
+    }
+    EXPECT_GT(distinct, 1u) << "the leaves spread along the curve";
+    if (c.count > 16) {
+      EXPECT_LT(distinct, c.count) << "some leaves share a code";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace swathe::physics_detail
 

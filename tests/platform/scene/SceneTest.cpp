@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/base/Log.hpp"
 #include "platform/scene/RoutineScheduler.hpp"
@@ -159,6 +164,46 @@ class Counted : public Component {
   static inline int destroyed = 0;
   ~Counted() override { ++destroyed; }
 };
+
+#ifdef __GLIBC__
+// Small blocks freed with a few hundred objects (a segment's rows taken apart)
+// are sorted back into the heap by the next frame, before its destructions:
+// they do not pile up for whichever later frame makes the next big request.
+// Frames that free little leave them aside, for the next small requests.
+TEST_F(SceneTest, SmallBlocksFreedWithManyObjectsAreSortedBackByTheNextFrame) {
+  scene.Frame(kFrame);
+  auto freeSmallBlocks = [] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4000; ++i) blocks.push_back(std::malloc(48));
+    for (void* b : blocks) std::free(b);
+  };
+  struct Case {
+    const char* name;
+    int objects;  // destroyed in the first frame
+    bool sorted;  // the blocks are sorted in by the end of the next
+  };
+  for (const Case& c : {Case{"nothing destroyed", 0, false}, Case{"a few objects", 20, false},
+                        Case{"a row of crops", 300, true}, Case{"a segment", 3000, true}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* top = scene.CreateObject("top");
+    for (int i = 1; i < c.objects; ++i) scene.CreateObject("kid", top);
+    scene.Frame(kFrame);
+    if (c.objects > 0) scene.Destroy(top);
+    scene.Frame(kFrame);
+    freeSmallBlocks();
+    ASSERT_GT(mallinfo2().fsmblks, 48u * 1000) << "freed small blocks are kept aside";
+    scene.Frame(kFrame);
+    if (c.sorted) {
+      EXPECT_LT(mallinfo2().fsmblks, 48u * 100) << "sorted back in";
+    } else {
+      EXPECT_GT(mallinfo2().fsmblks, 48u * 1000) << "kept aside for reuse";
+    }
+    if (c.objects == 0) scene.Destroy(top);
+    scene.Frame(kFrame);
+    scene.Frame(kFrame);
+  }
+}
+#endif
 
 // A big tree destroyed with DestroyAndFreeLater is gone for the game at the
 // end of the frame (hooks, handles, counts) and gives its memory back over
