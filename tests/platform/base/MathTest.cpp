@@ -17,6 +17,26 @@ void ExpectVecNear(const Vec3& a, const Vec3& b) {
   EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
 
+bool SameBits(const Quat& x, const Quat& y) { return std::memcmp(&x, &y, sizeof(Quat)) == 0; }
+
+// `count` random pairs of unit rotations, then the awkward ones: equal,
+// opposite, a hair apart (the straight blend), at right angles, a half turn,
+// not normalised.
+std::vector<std::pair<Quat, Quat>> RotationPairs(std::mt19937& rng, int count) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  auto random = [&] { return glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))); };
+  std::vector<std::pair<Quat, Quat>> pairs;
+  for (int i = 0; i < count; ++i) pairs.emplace_back(random(), random());
+  const Quat q = random();
+  pairs.push_back({q, q});
+  pairs.push_back({q, -q});
+  pairs.push_back({q, glm::normalize(q + Quat(1e-4f, 0, 0, 0))});
+  pairs.push_back({Quat(1, 0, 0, 0), Quat(0, 1, 0, 0)});
+  pairs.push_back({Quat(1, 0, 0, 0), EulerDegrees(0, 180, 0)});
+  pairs.push_back({Quat(2, 0, 0, 0), Quat(0, 0, 3, 0)});
+  return pairs;
+}
+
 TEST(Math, EulerAxesFollowTheWorldConvention) {
   // A positive turn about up takes +z toward +x.
   ExpectVecNear(EulerDegrees(0, 90, 0) * kVecForward, kVecRight);
@@ -42,23 +62,10 @@ TEST(Math, EulerRoundTrip) {
 // animators and the camera settle through it every frame.
 TEST(Math, ASlerpAtItsEndIsTheFullSlerpToTheBit) {
   std::mt19937 rng(5);
-  std::uniform_real_distribution<float> u(-1, 1);
-  auto random = [&] { return glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))); };
-  auto same = [](const Quat& x, const Quat& y) { return std::memcmp(&x, &y, sizeof(Quat)) == 0; };
-  std::vector<std::pair<Quat, Quat>> pairs;
-  for (int i = 0; i < 20000; ++i) pairs.emplace_back(random(), random());
-  const Quat q = random();
-  // Equal, opposite, a hair apart (the straight blend), at right angles, not normalised.
-  pairs.push_back({q, q});
-  pairs.push_back({q, -q});
-  pairs.push_back({q, glm::normalize(q + Quat(1e-4f, 0, 0, 0))});
-  pairs.push_back({Quat(1, 0, 0, 0), Quat(0, 1, 0, 0)});
-  pairs.push_back({Quat(1, 0, 0, 0), EulerDegrees(0, 180, 0)});
-  pairs.push_back({Quat(2, 0, 0, 0), Quat(0, 0, 3, 0)});
-  for (const auto& [a, b] : pairs) {
+  for (const auto& [a, b] : RotationPairs(rng, 20000)) {
     const Quat full = glm::normalize(glm::slerp(a, b, 1.0f));
-    ASSERT_TRUE(same(SlerpClamped(a, b, 1.0f), full));
-    ASSERT_TRUE(same(SlerpClamped(a, b, 3.0f), full)) << "clamped to the end";
+    ASSERT_TRUE(SameBits(SlerpClamped(a, b, 1.0f), full));
+    ASSERT_TRUE(SameBits(SlerpClamped(a, b, 3.0f), full)) << "clamped to the end";
   }
 }
 
@@ -68,20 +75,8 @@ TEST(Math, ASlerpAtItsEndIsTheFullSlerpToTheBit) {
 TEST(Math, AnArcSlerpsAsTheSlerpBetweenItsEnds) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> u(-1, 1);
-  auto random = [&] { return glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))); };
-  auto same = [](const Quat& x, const Quat& y) { return std::memcmp(&x, &y, sizeof(Quat)) == 0; };
-  std::vector<std::pair<Quat, Quat>> pairs;
-  for (int i = 0; i < 5000; ++i) pairs.emplace_back(random(), random());
-  const Quat q = random();
-  // Equal, opposite, a hair apart (the straight blend), at right angles, a
-  // half turn, not normalised, and not a number.
-  pairs.push_back({q, q});
-  pairs.push_back({q, -q});
-  pairs.push_back({q, glm::normalize(q + Quat(1e-4f, 0, 0, 0))});
-  pairs.push_back({Quat(1, 0, 0, 0), Quat(0, 1, 0, 0)});
-  pairs.push_back({Quat(1, 0, 0, 0), EulerDegrees(0, 180, 0)});
-  pairs.push_back({Quat(2, 0, 0, 0), Quat(0, 0, 3, 0)});
-  pairs.push_back({Quat(1, 0, 0, 0), Quat(std::nanf(""), 0, 0, 0)});
+  std::vector<std::pair<Quat, Quat>> pairs = RotationPairs(rng, 5000);
+  pairs.push_back({Quat(1, 0, 0, 0), Quat(std::nanf(""), 0, 0, 0)});  // and not a number
   const float factors[] = {0.0f, 1e-7f, 0.25f, 0.5f, 0.7071f, 0.999999f, 1.0f, -2.0f, 3.0f};
   int n = 0;
   for (const auto& [a, b] : pairs) {
@@ -89,11 +84,12 @@ TEST(Math, AnArcSlerpsAsTheSlerpBetweenItsEnds) {
     for (float t : factors) {
       const Quat plain = SlerpClamped(a, b, t), arced = SlerpClamped(arc, t);
       const bool bothNan = std::isnan(plain.w) && std::isnan(arced.w);
-      ASSERT_TRUE(bothNan || same(plain, arced)) << "pair " << n << " at " << t;
+      ASSERT_TRUE(bothNan || SameBits(plain, arced)) << "pair " << n << " at " << t;
     }
     for (int k = 0; k < 4; ++k) {
       const float t = (u(rng) + 1) * 0.5f;
-      ASSERT_TRUE(same(SlerpClamped(a, b, t), SlerpClamped(arc, t))) << "pair " << n << " at " << t;
+      ASSERT_TRUE(SameBits(SlerpClamped(a, b, t), SlerpClamped(arc, t)))
+          << "pair " << n << " at " << t;
     }
     ++n;
   }
