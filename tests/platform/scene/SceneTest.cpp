@@ -165,7 +165,9 @@ class Counted : public Component {
   ~Counted() override { ++destroyed; }
 };
 
-#ifdef __GLIBC__
+// glibc's own allocator only: a sanitizer build brings its own, which keeps
+// no small blocks aside.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // Small blocks freed with a few hundred objects (a segment's rows taken apart)
 // are sorted back into the heap by the next frame, before its destructions:
 // they do not pile up for whichever later frame makes the next big request.
